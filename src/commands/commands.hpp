@@ -1,0 +1,14 @@
+#pragma once
+// The host commands. Each takes the decoded `filePath`, reads its file itself and keeps nothing.
+#include <string>
+
+#include "commands/reply.hpp"
+
+namespace ebelge::commands {
+
+Reply parse_ebelge(const std::string& file_path);      // EBelgeDocument JSON, or error text
+Reply validate_xml(const std::string& file_path);      // ValidationResult JSON; never fails
+Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null, or a failure text
+Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
+
+}  // namespace ebelge::commands

@@ -1,0 +1,34 @@
+// The interface state, its file entries and the seven actions.
+import type { EBelgeDocument, XsltData } from "../types/model";
+
+export type FileStatus = "loading" | "parsed" | "error";
+export type ViewMode = "xslt" | "structured";
+
+export interface FileEntry {
+  id: string;
+  filePath: string;
+  fileName: string;
+  status: FileStatus;
+  document: EBelgeDocument | null;
+  xsltData: XsltData | null;
+  error: string | null;
+}
+
+export interface AppState {
+  files: Record<string, FileEntry>;
+  tabOrder: string[];
+  activeTabId: string | null;
+  viewMode: ViewMode;
+  isDropActive: boolean;
+}
+
+export type Action =
+  | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string } }
+  | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null } }
+  | { type: "FILE_ERROR"; payload: { id: string; error: string } }
+  | { type: "CLOSE_TAB"; payload: { id: string } }
+  | { type: "SET_ACTIVE_TAB"; payload: { id: string } }
+  | { type: "SET_VIEW"; payload: { viewMode: ViewMode } }
+  | { type: "SET_DROP_ACTIVE"; payload: { isDropActive: boolean } };
+
+export type Dispatch = (action: Action) => void;

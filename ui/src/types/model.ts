@@ -1,0 +1,130 @@
+// The e-document model as the host writes it: every leaf is text except `charge_indicator`.
+
+export type DocumentType = "Invoice" | "DespatchAdvice";
+
+export interface MoneyAmount { value: string; currency: string }
+
+export interface Address {
+  street_name: string | null;
+  building_name: string | null;
+  building_number: string | null;
+  city_subdivision: string | null;
+  city_name: string | null;
+  postal_zone: string | null;
+  country: string | null;
+}
+
+export interface Contact { telephone: string | null; telefax: string | null; email: string | null }
+
+export interface PartyIdentification { scheme_id: string; value: string }
+
+export interface Party {
+  name: string;
+  identifications: PartyIdentification[];
+  address: Address | null;
+  tax_office: string | null;
+  contact: Contact | null;
+  website: string | null;
+}
+
+export interface MonetaryTotal {
+  line_extension_amount: MoneyAmount;
+  tax_exclusive_amount: MoneyAmount;
+  tax_inclusive_amount: MoneyAmount;
+  allowance_total_amount: MoneyAmount | null;
+  payable_amount: MoneyAmount;
+}
+
+export interface TaxSubtotal {
+  tax_amount: MoneyAmount;
+  taxable_amount: MoneyAmount;
+  percent: string | null;
+  tax_name: string | null;
+  tax_code: string | null;
+}
+
+export interface TaxTotal { tax_amount: MoneyAmount; tax_subtotals: TaxSubtotal[] }
+
+export interface AllowanceCharge {
+  charge_indicator: boolean;
+  reason: string | null;
+  multiplier_factor: string | null;
+  amount: MoneyAmount;
+  base_amount: MoneyAmount | null;
+}
+
+export interface InvoiceLine {
+  id: string;
+  quantity: string;
+  unit_code: string;
+  line_amount: MoneyAmount;
+  item_name: string;
+  sellers_item_id: string | null;
+  buyers_item_id: string | null;
+  item_description: string | null;
+  price: MoneyAmount;
+  allowance_charges: AllowanceCharge[];
+  tax_total: TaxTotal | null;
+  withholding_tax_total: TaxTotal | null;
+}
+
+export interface DespatchLine { id: string; quantity: string; unit_code: string; item_name: string }
+
+export interface SignatureInfo {
+  signer_name: string | null;
+  signing_time: string | null;
+  certificate_issuer: string | null;
+  serial_number: string | null;
+  signer_role: string | null;
+  algorithm: string | null;
+}
+
+export interface InvoiceDocument {
+  document_type: "Invoice";
+  id: string;
+  uuid: string;
+  issue_date: string;
+  issue_time: string | null;
+  invoice_type_code: string;
+  profile_id: string;
+  document_currency_code: string;
+  notes: string[];
+  line_count: string | null;
+  copy_indicator: string | null;
+  ubl_version_id: string | null;
+  customization_id: string | null;
+  order_reference: string | null;
+  despatch_reference: string | null;
+  supplier: Party;
+  customer: Party;
+  lines: InvoiceLine[];
+  tax_total: TaxTotal | null;
+  withholding_tax_total: TaxTotal | null;
+  monetary_total: MonetaryTotal;
+  signature: SignatureInfo | null;
+}
+
+export interface DespatchAdviceDocument {
+  document_type: "DespatchAdvice";
+  id: string;
+  uuid: string;
+  issue_date: string;
+  issue_time: string | null;
+  type_code: string | null;
+  profile_id: string | null;
+  notes: string[];
+  despatch_supplier: Party;
+  delivery_customer: Party;
+  lines: DespatchLine[];
+  signature: SignatureInfo | null;
+}
+
+export type EBelgeDocument = InvoiceDocument | DespatchAdviceDocument;
+
+export interface XsltData { raw_xml: string; xslt_content: string }
+
+export interface ValidationResult {
+  is_valid: boolean;
+  document_type: DocumentType | null;
+  error: string | null;
+}
