@@ -1,0 +1,1 @@
+// Placeholder so the layer links before the dispatcher exists; delete when it lands.

@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include "model/host_error.hpp"
+
+using ebelge::ErrorCode;
+using ebelge::HostError;
+
+TEST(HostError, TextIsCodeInBracketsSpaceMessage) {
+    const struct { ErrorCode code; const char* message; const char* text; } cases[] = {
+        {ErrorCode::EmptyFile, "File is empty", "[EMPTY_FILE] File is empty"},
+        {ErrorCode::IoError, "No such file or directory (os error 2)", "[IO_ERROR] No such file or directory (os error 2)"},
+        {ErrorCode::ZipError, "invalid Zip archive: Could not find EOCD", "[ZIP_ERROR] invalid Zip archive: Could not find EOCD"},
+        {ErrorCode::XmlParseError, "x", "[XML_PARSE_ERROR] x"},
+        {ErrorCode::Unsupported, "", "[UNSUPPORTED] "},
+        {ErrorCode::NotFound, "No XML files found in the ZIP archive", "[NOT_FOUND] No XML files found in the ZIP archive"},
+    };
+    for (const auto& c : cases) EXPECT_EQ((HostError{c.code, c.message}.text()), c.text);
+}
