@@ -6,6 +6,7 @@
 #include "parser/base64.hpp"
 
 using ebelge::base64::decode_strict;
+using ebelge::base64::encode;
 
 TEST(Base64, DecodesStrictStandardBase64) {
     const struct { const char* text; const char* bytes; } cases[] = {
@@ -44,4 +45,15 @@ TEST(Base64, RefusesAnythingButStrictBase64) {
          }) {
         EXPECT_FALSE(decode_strict(text).has_value()) << text;
     }
+}
+
+TEST(Base64, EncodeRoundTripsEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    for (std::size_t length : {0u, 1u, 2u, 3u, 255u, 256u}) {
+        const std::string encoded = encode(bytes.substr(0, length));
+        EXPECT_EQ(encoded.size(), (length + 2) / 3 * 4);
+        EXPECT_EQ(decode_strict(encoded), bytes.substr(0, length));
+    }
+    EXPECT_EQ(encode("AB"), "QUI=");
 }

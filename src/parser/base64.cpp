@@ -16,4 +16,13 @@ std::optional<std::string> decode_strict(std::string_view text) {
     return bytes;
 }
 
+std::string encode(std::string_view bytes) {
+    const std::size_t size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string text(size, '\0');
+    sodium_bin2base64(text.data(), size, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(size - 1);  // the terminating NUL
+    return text;
+}
+
 }  // namespace ebelge::base64

@@ -12,4 +12,7 @@ namespace ebelge::base64 {
 // White space is not accepted here; callers remove it first. The empty text decodes to no bytes.
 std::optional<std::string> decode_strict(std::string_view text);
 
+// Standard Base64 with padding, as decode_strict reads it.
+std::string encode(std::string_view bytes);
+
 }  // namespace ebelge::base64
