@@ -210,13 +210,14 @@ struct OutputBudget {
     std::uint64_t written = 0;
 
     bool exceeded(const ExtractionLimits& limits) const {
-        return written > limits.ratio_floor && written / limits.max_ratio > archive_size;
+        return limits.max_ratio != 0 && written > limits.ratio_floor && written / limits.max_ratio > archive_size;
     }
 };
 
 bool entry_over_limits(std::uint64_t size, std::uint64_t compressed, const ExtractionLimits& limits) {
     if (size > limits.max_entry_bytes) return true;
-    return size > limits.ratio_floor && size / limits.max_ratio >= (compressed == 0 ? 1 : compressed);
+    return limits.max_ratio != 0 && size > limits.ratio_floor &&
+           size / limits.max_ratio >= (compressed == 0 ? 1 : compressed);
 }
 
 // Streams one entry to a temporary file and renames it into place after the CRC-32 matched.
