@@ -217,7 +217,7 @@ struct OutputBudget {
 bool entry_over_limits(std::uint64_t size, std::uint64_t compressed, const ExtractionLimits& limits) {
     if (size > limits.max_entry_bytes) return true;
     return limits.max_ratio != 0 && size > limits.ratio_floor &&
-           size / limits.max_ratio >= (compressed == 0 ? 1 : compressed);
+           size / limits.max_ratio > compressed;
 }
 
 // Streams one entry to a temporary file and renames it into place after the CRC-32 matched.
