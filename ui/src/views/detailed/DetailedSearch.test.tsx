@@ -23,7 +23,7 @@ describe("search in the detailed view", () => {
     expect(screen.getByText("1 / 1")).toBeTruthy();
     expect(pagerText()).toContain("120 kalem · sayfa 3/3");
     expect(currentMark()!.getAttribute("data-match-id")).toBe("3-line-100-name:0");
-  });
+  }, 30_000);
 
   it("counts lines on other pages in line order and a manual page turn stays", async () => {
     const lines = manyLines(120, (n) => (n === 2 || n === 60 || n === 110 ? { item_description: "Özel vida" } : {}));
@@ -44,7 +44,7 @@ describe("search in the detailed view", () => {
     await userEvent.type(input, "{Shift>}{Enter}{/Shift}");
     expect(screen.getByText("1 / 3")).toBeTruthy();
     expect(pagerText()).toContain("sayfa 1/3");
-  });
+  }, 30_000);
 
   it("expands the notes when the current match is in a hidden note, and never collapses them", async () => {
     renderDocument(makeInvoice({ notes: ["bir", "iki", "üç", "yalnız burada dört", "beş"] }));

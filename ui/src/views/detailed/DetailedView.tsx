@@ -6,7 +6,8 @@ import type { EBelgeDocument } from "../../types/model";
 import { SearchProvider, useSearch } from "../../search";
 import { CtaSlot } from "../../promo/CtaSlot";
 import { InsightPanel } from "../../promo/InsightPanel";
-import { SearchBar, ViewToolbar } from "./toolbarInterim";
+import { SearchBar } from "../toolbar/SearchBar";
+import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { HeadingCard } from "./HeadingCard";
 import { PartyCard } from "./PartyCard";
 import { LinesTable } from "./LinesTable";
@@ -46,25 +47,22 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
   const seller = invoice ? invoice.supplier : document.document_type === "DespatchAdvice" ? document.despatch_supplier : null;
   const buyer = invoice ? invoice.customer : document.document_type === "DespatchAdvice" ? document.delivery_customer : null;
   const currency = invoice?.document_currency_code ?? "";
+  // A model always carries these lists; a partial one still draws.
+  const lines = invoice?.lines ?? [];
+  const notes = document.notes ?? [];
 
   return (
     <div className="dv-root" data-testid="detailed-view" data-document-type={document.document_type}>
-      {search.isOpen && (
-        <div className="dv-searchband">
-          <div className="dv-searchband__bar">
-            <SearchBar
-              isOpen={search.isOpen}
-              query={search.query}
-              totalMatches={search.totalMatches}
-              currentIndex={search.currentIndex}
-              onQueryChange={search.setQuery}
-              onNext={search.nextMatch}
-              onPrev={search.prevMatch}
-              onClose={search.close}
-            />
-          </div>
-        </div>
-      )}
+      <SearchBar
+        isOpen={search.isOpen}
+        query={search.query}
+        totalMatches={search.totalMatches}
+        currentIndex={search.currentIndex}
+        onQueryChange={search.setQuery}
+        onNext={search.nextMatch}
+        onPrev={search.prevMatch}
+        onClose={search.close}
+      />
       <div className="dv-scroll">
         <div className="dv-toolbar">
           <ViewToolbar onSearch={open} />
@@ -76,10 +74,10 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
               <PartyCard party={seller} title="SATICI" prefix="1-supplier" accent="primary" />
               <PartyCard party={buyer} title="ALICI" prefix="2-customer" accent="blue" />
             </div>
-            {invoice && invoice.lines.length > 0 && (
-              <LinesTable lines={invoice.lines} currency={currency} forcePage={search.targetPage} />
+            {lines.length > 0 && (
+              <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
             )}
-            {document.notes.length > 0 && <NotesCard notes={document.notes} />}
+            {notes.length > 0 && <NotesCard notes={notes} />}
             <CtaSlot location="document-end" />
           </div>
           <aside className="dv-side">

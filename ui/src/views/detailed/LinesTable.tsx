@@ -16,6 +16,8 @@ export interface LinesTableProps {
   forcePage?: number | null;
 }
 
+const NO_CHARGES: InvoiceLine["allowance_charges"] = [];
+
 export function LinesTable({ lines, currency, forcePage = null }: LinesTableProps) {
   const pageCount = Math.ceil(lines.length / LINES_PER_PAGE);
   const [page, setPage] = useState(0);
@@ -73,8 +75,9 @@ export function LinesTable({ lines, currency, forcePage = null }: LinesTableProp
 }
 
 const LineRow = memo(function LineRow({ line, index: n, currency }: { line: InvoiceLine; index: number; currency: string }) {
-  const allowance = line.allowance_charges.find((ac) => !ac.charge_indicator);
-  const firstTax = line.tax_total?.tax_subtotals[0] ?? null;
+  const charges = line.allowance_charges ?? NO_CHARGES;
+  const allowance = charges.find((ac) => !ac.charge_indicator);
+  const firstTax = line.tax_total?.tax_subtotals?.[0] ?? null;
   const quantity = `${formatQuantity(line.quantity)} ${unitLabel(line.unit_code)}`.trimEnd();
 
   return (
@@ -102,7 +105,7 @@ const LineRow = memo(function LineRow({ line, index: n, currency }: { line: Invo
             <Highlight text={line.buyers_item_id} sectionKey={lineKey(n, "buyerid")} lineIndex={n} precounted />
           </div>
         )}
-        {line.allowance_charges.map((ac, j) => (
+        {charges.map((ac, j) => (
           <div key={j} className={`dv-item__ac ${ac.charge_indicator ? "dv-item__ac--charge" : "dv-item__ac--allowance"}`}>
             {ac.charge_indicator ? "+" : "\u2212"}{" "}
             <Highlight text={allowanceChargeText(ac)} sectionKey={lineKey(n, `ac-${j}`)} lineIndex={n} precounted />

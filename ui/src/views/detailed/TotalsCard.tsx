@@ -37,10 +37,10 @@ export function TotalsCard({ monetaryTotal: total, taxTotal, withholdingTaxTotal
         {allowance && isPositiveDecimal(allowance.value) && (
           <Row label="Toplam İskonto" text={amount(allowance)} sectionKey="4-totals-allowance" />
         )}
-        {taxTotal?.tax_subtotals.map((sub, i) => (
+        {taxTotal?.tax_subtotals?.map((sub, i) => (
           <Row key={`tax-${i}`} label={`%${sub.percent || "?"} KDV`} text={amount(sub.tax_amount)} sectionKey={`4-totals-tax-${i}`} />
         ))}
-        {withholdingTaxTotal?.tax_subtotals.map((sub, i) => (
+        {withholdingTaxTotal?.tax_subtotals?.map((sub, i) => (
           <Row
             key={`wht-${i}`}
             label={sub.percent ? `Tevkifat (%${sub.percent})` : "Tevkifat"}

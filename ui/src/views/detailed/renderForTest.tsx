@@ -1,8 +1,8 @@
-// Renders the detailed view of a model for component tests.
-import { render } from "@testing-library/react";
+// Renders the detailed view of a model inside a real store, as the app layout shows it.
 import type { EBelgeDocument } from "../../types/model";
+import { renderWithStore } from "../../test/renderWithStore";
 import { DetailedDocument } from "./DetailedView";
 
 export function renderDocument(document: EBelgeDocument) {
-  return render(<DetailedDocument document={document} />);
+  return renderWithStore(<DetailedDocument document={document} />);
 }

@@ -14,7 +14,7 @@ export const noteKey = (i: number) => `5-note-${i}`;
 
 /** A line's searchable texts in key order: ac-J, buyerid, code, desc, id, name. */
 export function lineSearchTexts(line: InvoiceLine, n: number, out: SearchSource[] = []): SearchSource[] {
-  line.allowance_charges.forEach((ac, j) => {
+  (line.allowance_charges ?? []).forEach((ac, j) => {
     out.push({ sectionKey: lineKey(n, `ac-${j}`), text: allowanceChargeText(ac), lineIndex: n });
   });
   if (line.buyers_item_id) out.push({ sectionKey: lineKey(n, "buyerid"), text: line.buyers_item_id, lineIndex: n });
@@ -29,8 +29,8 @@ export function lineSearchTexts(line: InvoiceLine, n: number, out: SearchSource[
 export function hiddenSearchSources(document: EBelgeDocument): SearchSource[] {
   const out: SearchSource[] = [];
   if (document.document_type === "Invoice") {
-    document.lines.forEach((line, n) => lineSearchTexts(line, n, out));
+    (document.lines ?? []).forEach((line, n) => lineSearchTexts(line, n, out));
   }
-  document.notes.forEach((note, i) => out.push({ sectionKey: noteKey(i), text: note, lineIndex: null }));
+  (document.notes ?? []).forEach((note, i) => out.push({ sectionKey: noteKey(i), text: note, lineIndex: null }));
   return out;
 }
