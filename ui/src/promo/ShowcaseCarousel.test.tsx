@@ -49,6 +49,30 @@ describe("ShowcaseCarousel", () => {
   });
 });
 
+describe("ShowcaseCarousel under reduced motion", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal("matchMedia", (query: string) => ({
+      matches: query === "(prefers-reduced-motion: reduce)",
+      addEventListener: () => {},
+      removeEventListener: () => {},
+    }));
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  it("shows the mock-ups at rest: figures counted, map filled, question typed", () => {
+    const { container } = renderWithStore(<ShowcaseCarousel />);
+    expect(container.querySelector(".mock-dash__figure-value")!.textContent).toBe("₺2.486.750");
+    expect(container.querySelectorAll(".tr-map__cell.is-filled")).toHaveLength(81);
+    fireEvent.click(screen.getByRole("button", { name: SHOWCASE_SLIDES[2].title }));
+    act(() => vi.advanceTimersByTime(300));
+    expect(container.querySelector(".mock-chat__question")!.textContent).toBe("Geçen ay en kârlı 5 müşterim kimdi?");
+  });
+});
+
 describe("typed question", () => {
   it("types in 28 steps between 8 % and 25 % of the cycle", () => {
     expect(typedLength(0.079, 28)).toBe(0);
