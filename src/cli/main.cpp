@@ -1,3 +1,56 @@
-// Placeholder: replaced by the real CLI.
+// telvaro-ebelge-cli: the headless front of the host's command dispatcher.
 #include <cstdio>
-int main() { std::puts("telvaro-ebelge-cli 1.0.0"); return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/verbs.hpp"
+
+#ifndef EBELGE_VERSION
+#define EBELGE_VERSION "0.0.0"
+#endif
+
+namespace {
+
+void print_help(std::FILE* to) {
+    std::fprintf(to,
+                 "telvaro-ebelge-cli %s: read UBL-TR e-invoices and despatch advices from the command line\n\n"
+                 "Usage: telvaro-ebelge-cli <verb> [arguments]\n\nVerbs:\n",
+                 EBELGE_VERSION);
+    for (const auto& verb : ebelge::cli::verbs()) {
+        std::string line = std::string(verb.name);
+        if (!verb.usage.empty()) line.append(" ").append(verb.usage);
+        std::fprintf(to, "  %-34s %.*s\n", line.c_str(), static_cast<int>(verb.summary.size()), verb.summary.data());
+    }
+    std::fprintf(to,
+                 "\nHost commands for invoke and serve: parse_ebelge, validate_xml, extract_xslt, extract_from_zip,\n"
+                 "each with the argument object {\"filePath\": \"...\"}.\n\n"
+                 "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        print_help(stderr);
+        return ebelge::cli::kExitUsage;
+    }
+    const std::string& first = args.front();
+    if (first == "--help" || first == "-h" || first == "help") {
+        print_help(stdout);
+        return ebelge::cli::kExitOk;
+    }
+    if (first == "--version" || first == "-V") {
+        std::printf("telvaro-ebelge-cli %s\n", EBELGE_VERSION);
+        return ebelge::cli::kExitOk;
+    }
+    const ebelge::cli::Verb* verb = ebelge::cli::find_verb(first);
+    if (verb == nullptr) {
+        std::fprintf(stderr, "telvaro-ebelge-cli: unknown verb '%s' (see --help)\n", first.c_str());
+        return ebelge::cli::kExitUsage;
+    }
+    ebelge::dispatch::CommandService service;
+    return verb->run(service, std::span<const std::string>(args).subspan(1));
+}

@@ -1,6 +1,30 @@
-// Placeholder: replaced by the real command.
+// validate_xml: readable, well-formed, and an invoice or despatch advice? Never
+// fails; streams the text without building a tree or a model.
 #include "commands/commands.hpp"
+#include "io/file_reader.hpp"
+#include "model/json_writer.hpp"
+#include "parser/ebelge_reader.hpp"
+#include "parser/root_scan.hpp"
 
 namespace ebelge::commands {
-Reply validate_xml(const std::string&) { return Reply::failure("not built yet"); }
+
+namespace {
+
+ValidationResult invalid(std::string error) { return {false, std::nullopt, std::move(error)}; }
+
+ValidationResult validate(const std::string& file_path) {
+    const Result<std::string> text = read_xml_file(file_path);
+    if (!text) return invalid("Failed to read file: " + text.error().text());
+    const xml::RootScan scan = xml::scan_root(text.value());
+    if (!scan.result) return invalid("Invalid XML: " + scan.result.message);
+    if (const auto type = recognise_document_for_validation(scan.namespace_uri, scan.local_name))
+        return {true, type, std::nullopt};
+    return invalid("Unrecognized document type: namespace='" + scan.namespace_uri + "', element='" +
+                   scan.local_name + "'");
+}
+
+}  // namespace
+
+Reply validate_xml(const std::string& file_path) { return Reply::success(to_json(validate(file_path))); }
+
 }  // namespace ebelge::commands

@@ -1,9 +1,22 @@
+// Start-up wiring: one host bridge, one document parser, one file handler, then the app layout
+// inside the interface store.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "./theme/theme.css";
+import { createDocumentParser } from "./platform/documentParser";
+import { createFileHandler } from "./platform/fileHandler";
+import { createPlatform } from "./platform/platform";
+import { AppProvider } from "./store/AppProvider";
+import { AppLayout } from "./views/AppLayout";
 
-// Start-up wiring (bridge, parser, file handler, provider, app layout) lands with the interface shell.
+const platform = createPlatform();
+const parser = createDocumentParser(platform);
+const fileHandler = createFileHandler(platform, parser);
+
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <div>Telvaro e-Belge Görüntüleyici</div>
+    <AppProvider fileHandler={fileHandler} platform={platform}>
+      <AppLayout />
+    </AppProvider>
   </StrictMode>,
 );

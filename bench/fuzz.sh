@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang and runs each for a chosen time.
+# usage: bench/fuzz.sh [SECONDS_PER_HARNESS] [HARNESS...]   (default 60 s, all harnesses)
+# Seeds come from the corpus and the test fixtures; new inputs and crashes go to fuzz-out/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"; shift || true
+harnesses=("$@"); [ ${#harnesses[@]} -gt 0 ] || harnesses=(decode parse xslt zip)
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DEBELGE_BUILD_FUZZERS=ON -DEBELGE_BUILD_TESTS=OFF \
+  -DEBELGE_BUILD_VIEWER=OFF -DEBELGE_BUILD_UI=OFF -DEBELGE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target $(printf 'fuzz_%s ' "${harnesses[@]}")
+out="$root/fuzz-out"
+status=0
+for h in "${harnesses[@]}"; do
+  corpus="$out/$h/corpus"; artifacts="$out/$h/artifacts/"
+  mkdir -p "$corpus" "$artifacts" "$out/$h/seeds"
+  case "$h" in
+    zip) [ -n "$(ls -A "$out/$h/seeds")" ] || python3 "$root/tests/fuzz/make_zip_seeds.py" "$root/../shared/corpus" "$out/$h/seeds" ;;
+    *) cp -n "$root"/../shared/corpus/*.xml "$out/$h/seeds/" 2>/dev/null || true
+       find "$root/tests/fixtures" -maxdepth 2 -name '*.xml' -exec cp -n {} "$out/$h/seeds/" \; ;;
+  esac
+  echo "=== fuzz_$h for ${seconds}s"
+  log="$out/$h/last.log"
+  if ! (cd "$out/$h" && "$build/fuzz/fuzz_$h" "$corpus" "$out/$h/seeds" -max_total_time="$seconds" \
+        -max_len=1048576 -rss_limit_mb=4096 -timeout=20 -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1); then
+    status=1; echo "fuzz_$h FOUND A FAULT:"; grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -20
+  fi
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" | sed "s/^/  fuzz_$h /" || true
+done
+exit $status

@@ -1,0 +1,56 @@
+#include "cli/serve_request.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace ebelge::cli {
+
+namespace {
+
+std::string serialise(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+ServeRequest parse_serve_request(std::string_view line) {
+    ServeRequest request;
+    rapidjson::Document document;
+    document.Parse(line.data(), line.size());
+    if (document.HasParseError()) {
+        request.error = std::string("malformed request line: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                        " (at offset " + std::to_string(document.GetErrorOffset()) + ")";
+        return request;
+    }
+    if (!document.IsObject()) {
+        request.error = "malformed request line: expected an object {\"id\",\"cmd\",\"args\"}";
+        return request;
+    }
+    if (const auto id = document.FindMember("id"); id != document.MemberEnd()) request.id_json = serialise(id->value);
+
+    const auto cmd = document.FindMember("cmd");
+    if (cmd == document.MemberEnd() || !cmd->value.IsString()) {
+        request.error = "malformed request line: \"cmd\" must be a string";
+        return request;
+    }
+    request.command.assign(cmd->value.GetString(), cmd->value.GetStringLength());
+    if (const auto args = document.FindMember("args"); args != document.MemberEnd()) {
+        request.args_json = serialise(args->value);
+    }
+    return request;
+}
+
+std::string serve_reply_line(std::string_view id_json, const Reply& reply) {
+    std::string line;
+    line.reserve(reply.json.size() + id_json.size() + 32);
+    line.append("{\"id\":").append(id_json).append(reply.ok ? ",\"ok\":true" : ",\"ok\":false");
+    line.append(",\"value\":").append(reply.json).append("}");
+    return line;
+}
+
+}  // namespace ebelge::cli

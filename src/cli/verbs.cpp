@@ -1,0 +1,31 @@
+#include "cli/verbs.hpp"
+
+#include <array>
+
+namespace ebelge::cli {
+
+namespace {
+
+constexpr std::array kVerbs{
+    Verb{"invoke", "<command> ['<args-json>']",
+         "run one host command and print its reply as JSON (exit 1 on a failure reply)", &run_invoke},
+    Verb{"serve", "",
+         "answer JSON lines {\"id\",\"cmd\",\"args\"} from stdin with {\"id\",\"ok\",\"value\"} lines", &run_serve},
+    Verb{"parse", "FILE...", "print each document's model as one JSON line", &run_parse},
+    Verb{"validate", "FILE...", "say for each file whether it is a readable, supported e-document", &run_validate},
+    Verb{"xslt", "FILE [-o OUT]", "write the document's embedded stylesheet to OUT or stdout", &run_xslt},
+    Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
+};
+
+}  // namespace
+
+std::span<const Verb> verbs() { return kVerbs; }
+
+const Verb* find_verb(std::string_view name) {
+    for (const Verb& verb : kVerbs) {
+        if (verb.name == name) return &verb;
+    }
+    return nullptr;
+}
+
+}  // namespace ebelge::cli

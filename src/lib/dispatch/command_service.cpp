@@ -1,0 +1,26 @@
+#include "lib/dispatch/command_service.hpp"
+
+#include <future>
+
+namespace ebelge::dispatch {
+
+CommandService::CommandService(OperationRegistry registry, std::size_t threads)
+    : dispatcher_(std::move(registry)), executor_(threads) {}
+
+void CommandService::call(std::string name, std::string args_json, Callback done) {
+    const bool queued = executor_.submit(
+        [this, name = std::move(name), args = std::move(args_json), done]() mutable {
+            done(dispatcher_.dispatch(name, args));
+        });
+    // Only a service being destroyed refuses work; the caller still gets its one reply.
+    if (!queued) done(Reply::failure("the command service is shutting down"));
+}
+
+Reply CommandService::call_and_wait(std::string name, std::string args_json) {
+    std::promise<Reply> promise;
+    std::future<Reply> reply = promise.get_future();
+    call(std::move(name), std::move(args_json), [&promise](Reply r) { promise.set_value(std::move(r)); });
+    return reply.get();
+}
+
+}  // namespace ebelge::dispatch

@@ -1,0 +1,62 @@
+#include "lib/dispatch/dispatcher.hpp"
+
+#include <exception>
+
+#include <rapidjson/error/en.h>
+
+namespace ebelge::dispatch {
+
+bool OperationRegistry::add(std::string name, Handler handler) {
+    if (find(name) != nullptr) return false;
+    operations_.push_back({std::move(name), std::move(handler)});
+    return true;
+}
+
+const Operation* OperationRegistry::find(std::string_view name) const {
+    for (const Operation& operation : operations_) {
+        if (operation.name == name) return &operation;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> OperationRegistry::permitted_names() const {
+    std::vector<std::string> names;
+    names.reserve(operations_.size());
+    for (const Operation& operation : operations_) names.push_back(operation.name);
+    return names;
+}
+
+Dispatcher::Dispatcher(OperationRegistry registry) : registry_(std::move(registry)) {}
+
+Reply Dispatcher::dispatch(std::string_view name, std::string_view args_json) const {
+    const Operation* operation = registry_.find(name);
+    if (operation == nullptr) {
+        std::string text = "Command ";
+        text.append(name).append(" not found");
+        return Reply::failure(text);
+    }
+
+    rapidjson::Document object;
+    object.Parse(args_json.data(), args_json.size());
+    if (object.HasParseError()) {
+        std::string text = "invalid args for command `";
+        text.append(operation->name)
+            .append("`: not a JSON value: ")
+            .append(rapidjson::GetParseError_En(object.GetParseError()))
+            .append(" (at offset ")
+            .append(std::to_string(object.GetErrorOffset()))
+            .append(")");
+        return Reply::failure(text);
+    }
+
+    // An operation is not meant to throw; should one (say, out of memory), the call still gets a reply.
+    try {
+        return operation->handler(Arguments(operation->name, object));
+    } catch (const std::exception& error) {
+        return Reply::failure(std::string("internal error in command ") + operation->name + ": " + error.what());
+    } catch (...) {
+        return Reply::failure("internal error in command " + operation->name);
+    }
+}
+
+}  // namespace ebelge::dispatch

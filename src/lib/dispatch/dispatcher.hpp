@@ -1,0 +1,56 @@
+#pragma once
+// The command interface: a registry of host operations and the dispatch of one call to them.
+// Plain C++; the viewer's platform layer and the CLI both sit on top of it.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/reply.hpp"
+#include "lib/dispatch/arguments.hpp"
+
+namespace ebelge::dispatch {
+
+// One host operation: decodes its members from the argument object and runs.
+using Handler = std::function<Reply(const Arguments&)>;
+
+struct Operation {
+    std::string name;
+    Handler handler;
+};
+
+// Operations in the order they are compared with a call's name.
+class OperationRegistry {
+public:
+    // Adds an operation after those already present; false (and no change) if the name is taken.
+    bool add(std::string name, Handler handler);
+
+    // The operation named exactly `name` (case-sensitive), first match in order; nullptr if none.
+    const Operation* find(std::string_view name) const;
+
+    // The names the page may call; the window's platform layer refuses anything else.
+    std::vector<std::string> permitted_names() const;
+
+private:
+    std::vector<Operation> operations_;
+};
+
+// The four document commands, each taking `filePath`, in dispatch order:
+// parse_ebelge, validate_xml, extract_xslt, extract_from_zip.
+OperationRegistry document_operations();
+
+// Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.
+// Never throws; every outcome is a Reply.
+class Dispatcher {
+public:
+    explicit Dispatcher(OperationRegistry registry);
+
+    Reply dispatch(std::string_view name, std::string_view args_json) const;
+
+    const OperationRegistry& registry() const { return registry_; }
+
+private:
+    OperationRegistry registry_;
+};
+
+}  // namespace ebelge::dispatch

@@ -1,1 +1,0 @@
-// Placeholder so the layer links before the dispatcher exists; delete when it lands.

@@ -1,0 +1,303 @@
+#include "model/json_writer.hpp"
+
+#include <rapidjson/writer.h>
+
+namespace ebelge {
+namespace {
+
+// Appends straight into the reply string (no intermediate buffer to copy from).
+struct StringSink {
+    using Ch = char;
+    std::string& out;
+    void Put(char c) { out.push_back(c); }
+    void Flush() {}
+};
+
+class ModelWriter {
+public:
+    explicit ModelWriter(std::string& out) : sink_{out}, w_(sink_) {}
+
+    void invoice(const InvoiceDocument& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(DocumentType::Invoice));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+        field("invoice_type_code", d.invoice_type_code);
+        field("profile_id", d.profile_id);
+        field("document_currency_code", d.document_currency_code);
+        key("notes");
+        texts(d.notes);
+        field("line_count", d.line_count);
+        field("copy_indicator", d.copy_indicator);
+        field("ubl_version_id", d.ubl_version_id);
+        field("customization_id", d.customization_id);
+        field("order_reference", d.order_reference);
+        field("despatch_reference", d.despatch_reference);
+        key("supplier");
+        party(d.supplier);
+        key("customer");
+        party(d.customer);
+        key("lines");
+        w_.StartArray();
+        for (const auto& l : d.lines) invoice_line(l);
+        w_.EndArray();
+        key("tax_total");
+        tax_total(d.tax_total);
+        key("withholding_tax_total");
+        tax_total(d.withholding_tax_total);
+        key("monetary_total");
+        monetary_total(d.monetary_total);
+        key("signature");
+        signature(d.signature);
+        w_.EndObject();
+    }
+
+    void despatch_advice(const DespatchAdviceDocument& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(DocumentType::DespatchAdvice));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+        field("type_code", d.type_code);
+        field("profile_id", d.profile_id);
+        key("notes");
+        texts(d.notes);
+        key("despatch_supplier");
+        party(d.despatch_supplier);
+        key("delivery_customer");
+        party(d.delivery_customer);
+        key("lines");
+        w_.StartArray();
+        for (const auto& l : d.lines) {
+            w_.StartObject();
+            field("id", l.id);
+            field("quantity", l.quantity);
+            field("unit_code", l.unit_code);
+            field("item_name", l.item_name);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        key("signature");
+        signature(d.signature);
+        w_.EndObject();
+    }
+
+    void validation(const ValidationResult& r) {
+        w_.StartObject();
+        key("is_valid");
+        w_.Bool(r.is_valid);
+        key("document_type");
+        if (r.document_type) {
+            text(document_type_name(*r.document_type));
+        } else {
+            w_.Null();
+        }
+        field("error", r.error);
+        w_.EndObject();
+    }
+
+private:
+    void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+    void text(std::string_view v) { w_.String(v.data(), static_cast<rapidjson::SizeType>(v.size())); }
+    void text(const std::string& v) { text(std::string_view(v)); }
+    void text(const OptionalText& v) {
+        if (v) {
+            text(*v);
+        } else {
+            w_.Null();
+        }
+    }
+    void field(std::string_view k, std::string_view v) {
+        key(k);
+        text(v);
+    }
+    void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
+    void field(std::string_view k, const OptionalText& v) {
+        key(k);
+        text(v);
+    }
+    void texts(const std::vector<std::string>& values) {
+        w_.StartArray();
+        for (const auto& v : values) text(v);
+        w_.EndArray();
+    }
+
+    void amount(const MoneyAmount& a) {
+        w_.StartObject();
+        field("value", a.value);
+        field("currency", a.currency);
+        w_.EndObject();
+    }
+    void amount(const std::optional<MoneyAmount>& a) {
+        if (a) {
+            amount(*a);
+        } else {
+            w_.Null();
+        }
+    }
+    void amount_field(std::string_view k, const MoneyAmount& a) {
+        key(k);
+        amount(a);
+    }
+    void amount_field(std::string_view k, const std::optional<MoneyAmount>& a) {
+        key(k);
+        amount(a);
+    }
+
+    void party(const Party& p) {
+        w_.StartObject();
+        field("name", p.name);
+        key("identifications");
+        w_.StartArray();
+        for (const auto& id : p.identifications) {
+            w_.StartObject();
+            field("scheme_id", id.scheme_id);
+            field("value", id.value);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        key("address");
+        if (p.address) {
+            const Address& a = *p.address;
+            w_.StartObject();
+            field("street_name", a.street_name);
+            field("building_name", a.building_name);
+            field("building_number", a.building_number);
+            field("city_subdivision", a.city_subdivision);
+            field("city_name", a.city_name);
+            field("postal_zone", a.postal_zone);
+            field("country", a.country);
+            w_.EndObject();
+        } else {
+            w_.Null();
+        }
+        field("tax_office", p.tax_office);
+        key("contact");
+        if (p.contact) {
+            w_.StartObject();
+            field("telephone", p.contact->telephone);
+            field("telefax", p.contact->telefax);
+            field("email", p.contact->email);
+            w_.EndObject();
+        } else {
+            w_.Null();
+        }
+        field("website", p.website);
+        w_.EndObject();
+    }
+
+    void monetary_total(const MonetaryTotal& m) {
+        w_.StartObject();
+        amount_field("line_extension_amount", m.line_extension_amount);
+        amount_field("tax_exclusive_amount", m.tax_exclusive_amount);
+        amount_field("tax_inclusive_amount", m.tax_inclusive_amount);
+        amount_field("allowance_total_amount", m.allowance_total_amount);
+        amount_field("payable_amount", m.payable_amount);
+        w_.EndObject();
+    }
+
+    void tax_total(const std::optional<TaxTotal>& t) {
+        if (!t) {
+            w_.Null();
+            return;
+        }
+        w_.StartObject();
+        amount_field("tax_amount", t->tax_amount);
+        key("tax_subtotals");
+        w_.StartArray();
+        for (const auto& s : t->tax_subtotals) {
+            w_.StartObject();
+            amount_field("tax_amount", s.tax_amount);
+            amount_field("taxable_amount", s.taxable_amount);
+            field("percent", s.percent);
+            field("tax_name", s.tax_name);
+            field("tax_code", s.tax_code);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        w_.EndObject();
+    }
+
+    void invoice_line(const InvoiceLine& l) {
+        w_.StartObject();
+        field("id", l.id);
+        field("quantity", l.quantity);
+        field("unit_code", l.unit_code);
+        amount_field("line_amount", l.line_amount);
+        field("item_name", l.item_name);
+        field("sellers_item_id", l.sellers_item_id);
+        field("buyers_item_id", l.buyers_item_id);
+        field("item_description", l.item_description);
+        amount_field("price", l.price);
+        key("allowance_charges");
+        w_.StartArray();
+        for (const auto& a : l.allowance_charges) {
+            w_.StartObject();
+            key("charge_indicator");
+            w_.Bool(a.charge_indicator);
+            field("reason", a.reason);
+            field("multiplier_factor", a.multiplier_factor);
+            amount_field("amount", a.amount);
+            amount_field("base_amount", a.base_amount);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        key("tax_total");
+        tax_total(l.tax_total);
+        key("withholding_tax_total");
+        tax_total(l.withholding_tax_total);
+        w_.EndObject();
+    }
+
+    void signature(const std::optional<SignatureInfo>& s) {
+        if (!s) {
+            w_.Null();
+            return;
+        }
+        w_.StartObject();
+        field("signer_name", s->signer_name);
+        field("signing_time", s->signing_time);
+        field("certificate_issuer", s->certificate_issuer);
+        field("serial_number", s->serial_number);
+        field("signer_role", s->signer_role);
+        field("algorithm", s->algorithm);
+        w_.EndObject();
+    }
+
+    StringSink sink_;
+    rapidjson::Writer<StringSink> w_;
+};
+
+}  // namespace
+
+std::string_view document_type_name(DocumentType type) {
+    return type == DocumentType::Invoice ? "Invoice" : "DespatchAdvice";
+}
+
+DocumentType document_type_of(const EBelgeDocument& document) {
+    return std::holds_alternative<InvoiceDocument>(document) ? DocumentType::Invoice : DocumentType::DespatchAdvice;
+}
+
+std::string to_json(const EBelgeDocument& document) {
+    std::string out;
+    ModelWriter writer(out);
+    if (const auto* invoice = std::get_if<InvoiceDocument>(&document)) {
+        out.reserve(4096 + invoice->lines.size() * 1024);
+        writer.invoice(*invoice);
+    } else {
+        writer.despatch_advice(std::get<DespatchAdviceDocument>(document));
+    }
+    return out;
+}
+
+std::string to_json(const ValidationResult& result) {
+    std::string out;
+    ModelWriter writer(out);
+    writer.validation(result);
+    return out;
+}
+
+}  // namespace ebelge

@@ -1,0 +1,99 @@
+#include "parser/expat_session.hpp"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+namespace ebelge::xml {
+
+std::string describe_position(std::string_view what, std::uint64_t line, std::uint64_t column) {
+    std::string out(what);
+    out += " at line ";
+    out += std::to_string(line);
+    out += ", column ";
+    out += std::to_string(column);
+    return out;
+}
+
+}  // namespace ebelge::xml
+
+namespace ebelge::xml::detail {
+namespace {
+
+void XMLCALL on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Session*>(user)->refuse(doctype_refused);
+}
+
+// Entity declarations can only appear inside a DOCTYPE, which is refused at its
+// start; this is a second lock on the same door.
+void XMLCALL on_entity_declaration(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                   const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<Session*>(user)->refuse(doctype_refused);
+}
+
+ParseResult failure_at(XML_Parser parser, std::string_view what) {
+    ParseResult r;
+    r.ok = false;
+    r.line = XML_GetCurrentLineNumber(parser);
+    r.column = XML_GetCurrentColumnNumber(parser) + 1;
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    r.offset = index < 0 ? 0 : static_cast<std::uint64_t>(index);
+    r.message = describe_position(what, r.line, r.column);
+    return r;
+}
+
+}  // namespace
+
+SplitName split_name(std::string_view expat_name) {
+    const auto cut = expat_name.rfind(namespace_separator);
+    if (cut == std::string_view::npos) return {{}, expat_name};
+    return {expat_name.substr(0, cut), expat_name.substr(cut + 1)};
+}
+
+Session::Session() {
+    parser = XML_ParserCreateNS("UTF-8", namespace_separator);
+    if (parser == nullptr) throw std::bad_alloc();
+    XML_SetUserData(parser, this);
+    XML_SetStartDoctypeDeclHandler(parser, on_doctype);
+    XML_SetEntityDeclHandler(parser, on_entity_declaration);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+Session::~Session() { XML_ParserFree(parser); }
+
+void Session::refuse(std::string_view what) {
+    if (refused) return;
+    refused = true;
+    refusal = failure_at(parser, what);
+    XML_StopParser(parser, XML_FALSE);
+}
+
+ParseResult Session::run(std::string_view text) {
+    // Chunks keep expat's own copy of the input small. A chunk that completes no
+    // token (a huge tag, comment or attribute) doubles the next one, so expat never
+    // rescans a long token more than a few times.
+    constexpr std::size_t base_chunk = std::size_t{1} << 20;
+    std::size_t chunk = base_chunk;
+    std::size_t pos = 0;
+    do {
+        const std::size_t take = std::min(chunk, text.size() - pos);
+        const bool last = pos + take == text.size();
+        const std::uint64_t events_before = events;
+        const XML_Status status = XML_Parse(parser, text.data() + pos, static_cast<int>(take), last ? XML_TRUE : XML_FALSE);
+        pos += take;
+        if (status != XML_STATUS_OK) {
+            if (refused) return refusal;
+            return failure_at(parser, XML_ErrorString(XML_GetErrorCode(parser)));
+        }
+        if (events == events_before) {
+            if (chunk < (std::size_t{1} << 30)) chunk *= 2;
+        } else {
+            chunk = base_chunk;
+        }
+    } while (pos < text.size());
+    ParseResult ok;
+    ok.ok = true;
+    return ok;
+}
+
+}  // namespace ebelge::xml::detail

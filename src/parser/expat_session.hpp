@@ -1,0 +1,45 @@
+#pragma once
+// The one way this layer drives expat: namespace mode, UTF-8 forced, DOCTYPE refused,
+// input fed in chunks. Shared by the DOM builder and the streaming root scanner so
+// both refuse the same documents with the same messages.
+#include <expat.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "parser/xml_dom.hpp"
+
+namespace ebelge::xml::detail {
+
+// Separator expat puts between namespace URI and local name. U+0001 cannot occur in
+// an XML 1.0 document, so it can never be part of a URI or a name.
+inline constexpr char namespace_separator = '\x01';
+
+// Splits an expat name "uri<sep>local" (or just "local") at the last separator.
+struct SplitName {
+    std::string_view namespace_uri;
+    std::string_view local_name;
+};
+SplitName split_name(std::string_view expat_name);
+
+// Base of the user data of every handler set; handlers receive a Session* (or a
+// class derived from it) as user data.
+struct Session {
+    XML_Parser parser = nullptr;
+    std::uint64_t events = 0;  // bumped by every handler: lets the feeder see progress
+    bool refused = false;      // a handler stopped the parser with its own message
+    ParseResult refusal;
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Stops the parser; `run` then reports `what` at the current position.
+    void refuse(std::string_view what);
+
+    // Feeds the whole text; returns success or the first error with its position.
+    ParseResult run(std::string_view text);
+};
+
+}  // namespace ebelge::xml::detail

@@ -1,0 +1,103 @@
+#include "parser/access.hpp"
+#include "parser/readers.hpp"
+
+namespace ebelge::readers {
+
+using namespace ebelge::xml;
+
+namespace {
+
+std::optional<TaxTotal> first_tax_total(Node parent, std::string_view local_name) {
+    const Node element = first_child(parent, ns::cac, local_name);
+    if (!element) return std::nullopt;
+    return read_tax_total(element);
+}
+
+AllowanceCharge read_allowance_charge(Node a) {
+    AllowanceCharge charge;
+    const auto indicator = child_text(a, ns::cbc, "ChargeIndicator");
+    charge.charge_indicator = indicator && *indicator == "true";
+    charge.reason = optional_text(a, ns::cbc, "AllowanceChargeReason");
+    charge.multiplier_factor = optional_text(a, ns::cbc, "MultiplierFactorNumeric");
+    charge.amount = amount(a, "Amount");
+    if (first_child(a, ns::cbc, "BaseAmount")) charge.base_amount = amount(a, "BaseAmount");
+    return charge;
+}
+
+InvoiceLine read_line(Node l) {
+    InvoiceLine line;
+    line.id = required_text(l, ns::cbc, "ID");
+    auto q = quantity(l, "InvoicedQuantity");
+    line.quantity = std::move(q.value);
+    line.unit_code = std::move(q.unit_code);
+    line.line_amount = amount(l, "LineExtensionAmount");
+    if (const Node item = first_child(l, ns::cac, "Item")) {
+        line.item_name = required_text(item, ns::cbc, "Name");
+        line.sellers_item_id = optional_path_text(item, {{ns::cac, "SellersItemIdentification"}, {ns::cbc, "ID"}});
+        line.buyers_item_id = optional_path_text(item, {{ns::cac, "BuyersItemIdentification"}, {ns::cbc, "ID"}});
+        line.item_description = optional_text(item, ns::cbc, "Description");
+    }
+    if (const Node price = first_child(l, ns::cac, "Price")) line.price = amount(price, "PriceAmount");
+    for (const Node a : children(l, ns::cac, "AllowanceCharge")) line.allowance_charges.push_back(read_allowance_charge(a));
+    line.tax_total = first_tax_total(l, "TaxTotal");
+    line.withholding_tax_total = first_tax_total(l, "WithholdingTaxTotal");
+    return line;
+}
+
+}  // namespace
+
+TaxTotal read_tax_total(Node t) {
+    TaxTotal total;
+    total.tax_amount = amount(t, "TaxAmount");
+    for (const Node s : children(t, ns::cac, "TaxSubtotal")) {
+        TaxSubtotal sub;
+        sub.tax_amount = amount(s, "TaxAmount");
+        sub.taxable_amount = amount(s, "TaxableAmount");
+        sub.percent = optional_text(s, ns::cbc, "Percent");
+        if (const Node category = first_child(s, ns::cac, "TaxCategory")) {
+            sub.tax_code = optional_text(category, ns::cbc, "ID");
+            if (const Node scheme = first_child(category, ns::cac, "TaxScheme"))
+                sub.tax_name = optional_text(scheme, ns::cbc, "Name");
+        }
+        total.tax_subtotals.push_back(std::move(sub));
+    }
+    return total;
+}
+
+InvoiceDocument read_invoice(Node r) {
+    InvoiceDocument d;
+    d.ubl_version_id = optional_text(r, ns::cbc, "UBLVersionID");
+    d.customization_id = optional_text(r, ns::cbc, "CustomizationID");
+    d.profile_id = required_text(r, ns::cbc, "ProfileID");
+    d.id = required_text(r, ns::cbc, "ID");
+    d.copy_indicator = optional_text(r, ns::cbc, "CopyIndicator");
+    d.uuid = required_text(r, ns::cbc, "UUID");
+    d.issue_date = required_text(r, ns::cbc, "IssueDate");
+    d.issue_time = optional_text(r, ns::cbc, "IssueTime");
+    d.invoice_type_code = required_text(r, ns::cbc, "InvoiceTypeCode");
+    if (const auto currency = child_text(r, ns::cbc, "DocumentCurrencyCode")) d.document_currency_code = std::string(*currency);
+    d.line_count = optional_text(r, ns::cbc, "LineCountNumeric");
+
+    d.notes = read_notes(r);
+    d.order_reference = optional_path_text(r, {{ns::cac, "OrderReference"}, {ns::cbc, "ID"}});
+    d.despatch_reference = optional_path_text(r, {{ns::cac, "DespatchDocumentReference"}, {ns::cbc, "ID"}});
+    d.supplier = read_wrapped_party(r, "AccountingSupplierParty");
+    d.customer = read_wrapped_party(r, "AccountingCustomerParty");
+    d.tax_total = first_tax_total(r, "TaxTotal");
+    d.withholding_tax_total = first_tax_total(r, "WithholdingTaxTotal");
+
+    if (const Node m = first_child(r, ns::cac, "LegalMonetaryTotal")) {
+        MonetaryTotal& total = d.monetary_total;
+        total.line_extension_amount = amount(m, "LineExtensionAmount");
+        total.tax_exclusive_amount = amount(m, "TaxExclusiveAmount");
+        total.tax_inclusive_amount = amount(m, "TaxInclusiveAmount");
+        if (first_child(m, ns::cbc, "AllowanceTotalAmount")) total.allowance_total_amount = amount(m, "AllowanceTotalAmount");
+        total.payable_amount = amount(m, "PayableAmount");
+    }
+
+    for (const Node line : children(r, ns::cac, "InvoiceLine")) d.lines.push_back(read_line(line));
+    d.signature = read_signature(r);
+    return d;
+}
+
+}  // namespace ebelge::readers

@@ -1,0 +1,32 @@
+#pragma once
+// The document readers. Each reads a parsed element into its model record and
+// cannot fail: whatever the document lacks keeps the record's default.
+#include <optional>
+
+#include "model/document.hpp"
+#include "parser/xml_dom.hpp"
+
+namespace ebelge::readers {
+
+// One cac:Party element.
+Party read_party(xml::Node party);
+
+// One cac:TaxTotal or cac:WithholdingTaxTotal element.
+TaxTotal read_tax_total(xml::Node tax_total);
+
+// The signature in the root's UBL extensions; nullopt when none is found there.
+std::optional<SignatureInfo> read_signature(xml::Node root);
+
+// The root element of an invoice / a despatch advice.
+InvoiceDocument read_invoice(xml::Node root);
+DespatchAdviceDocument read_despatch_advice(xml::Node root);
+
+// Shared by both document readers: every cbc:Note child, trimmed; notes without
+// text are skipped, whitespace-only ones add "".
+std::vector<std::string> read_notes(xml::Node root);
+
+// The party inside a wrapper such as cac:AccountingSupplierParty; the empty party
+// when the wrapper or its cac:Party is missing.
+Party read_wrapped_party(xml::Node root, std::string_view wrapper_local_name);
+
+}  // namespace ebelge::readers

@@ -1,0 +1,338 @@
+#include "parser/xml_dom.hpp"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+
+#include "parser/expat_session.hpp"
+
+namespace ebelge::xml {
+namespace {
+
+constexpr std::uint32_t kind_mask = 0x7u;
+constexpr std::uint32_t in_arena_flag = 0x8u;
+constexpr unsigned name_shift = 4;
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+// Builds a Document from expat's events. Open elements are kept on an explicit
+// stack (no recursion), each with its last child so siblings link in O(1).
+struct Builder : detail::Session {
+    struct Open {
+        NodeId node;
+        NodeId last_child;
+    };
+
+    Document& doc;
+    std::vector<Open> open;
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> name_ids;
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> namespace_ids;
+    bool text_run_open = false;  // the last child of the open element is a growing text run
+
+    explicit Builder(Document& d) : doc(d) {
+        XML_SetElementHandler(parser, on_start, on_end);
+        XML_SetCharacterDataHandler(parser, on_text);
+        XML_SetCommentHandler(parser, on_comment);
+        XML_SetProcessingInstructionHandler(parser, on_pi);
+        doc.namespaces_.emplace_back();
+        namespace_ids.emplace(std::string(), 0);
+    }
+
+    std::uint32_t intern_name(const char* expat_name) {
+        const std::string_view key(expat_name);
+        if (auto it = name_ids.find(key); it != name_ids.end()) return it->second;
+        const auto parts = detail::split_name(key);
+        std::uint32_t ns_id;
+        if (auto it = namespace_ids.find(parts.namespace_uri); it != namespace_ids.end()) {
+            ns_id = it->second;
+        } else {
+            ns_id = static_cast<std::uint32_t>(doc.namespaces_.size());
+            doc.namespaces_.emplace_back(parts.namespace_uri);
+            namespace_ids.emplace(std::string(parts.namespace_uri), ns_id);
+        }
+        const auto id = static_cast<std::uint32_t>(doc.names_.size());
+        doc.names_.push_back({ns_id, std::string(parts.local_name)});
+        name_ids.emplace(std::string(key), id);
+        return id;
+    }
+
+    NodeId new_node() {
+        const std::size_t id = doc.node_count_;
+        if (id >= no_node) {
+            refuse("too many nodes");
+            return no_node;
+        }
+        if ((id & (Document::block_size - 1)) == 0)
+            doc.node_blocks_.push_back(std::make_unique<Document::NodeRecord[]>(Document::block_size));
+        ++doc.node_count_;
+        Document::NodeRecord& r = doc.node(static_cast<NodeId>(id));
+        r = {no_node, no_node, 0, no_node, 0, 0};
+        return static_cast<NodeId>(id);
+    }
+
+    void append_child(NodeId child) {
+        Open& top = open.back();
+        if (top.last_child == no_node) {
+            doc.node(top.node).first_child = child;
+        } else {
+            doc.node(top.last_child).next_sibling = child;
+        }
+        top.last_child = child;
+        text_run_open = false;
+    }
+
+    std::uint32_t current_offset() const {
+        const XML_Index index = XML_GetCurrentByteIndex(parser);
+        return index < 0 ? 0 : static_cast<std::uint32_t>(index);
+    }
+
+    std::uint32_t store(const char* data, std::size_t len) {
+        const auto at = static_cast<std::uint32_t>(doc.arena_.size());
+        doc.arena_.append(data, len);
+        return at;
+    }
+
+    void add_attribute(std::uint32_t name_id, const char* value, bool last) {
+        const std::size_t index = doc.attribute_count_;
+        if ((index & (Document::block_size - 1)) == 0)
+            doc.attribute_blocks_.push_back(std::make_unique<Document::AttributeRecord[]>(Document::block_size));
+        ++doc.attribute_count_;
+        const std::size_t len = std::strlen(value);
+        const std::uint32_t begin = store(value, len);
+        doc.attribute_blocks_[index >> Document::block_bits][index & (Document::block_size - 1)] = {
+            (name_id << 1) | (last ? 1u : 0u), begin, static_cast<std::uint32_t>(begin + len)};
+    }
+
+    static void XMLCALL on_start(void* user, const XML_Char* name, const XML_Char** atts) {
+        auto& b = *static_cast<Builder*>(user);
+        ++b.events;
+        if (b.refused) return;
+        const NodeId id = b.new_node();
+        if (id == no_node) return;
+        std::uint32_t first_attribute = no_node;
+        if (atts[0] != nullptr) {
+            first_attribute = static_cast<std::uint32_t>(b.doc.attribute_count_);
+            for (std::size_t i = 0; atts[i] != nullptr; i += 2)
+                b.add_attribute(b.intern_name(atts[i]), atts[i + 1], atts[i + 2] == nullptr);
+        }
+        auto& r = b.doc.node(id);
+        r.info = static_cast<std::uint32_t>(NodeKind::Element) | (b.intern_name(name) << name_shift);
+        r.extra = first_attribute;
+        r.begin = b.current_offset();
+        b.append_child(id);
+        b.open.push_back({id, no_node});
+    }
+
+    static void XMLCALL on_end(void* user, const XML_Char*) {
+        auto& b = *static_cast<Builder*>(user);
+        ++b.events;
+        if (b.refused) return;
+        const NodeId id = b.open.back().node;
+        b.doc.node(id).end = b.current_offset() + static_cast<std::uint32_t>(XML_GetCurrentByteCount(b.parser));
+        b.open.pop_back();
+        b.text_run_open = false;
+    }
+
+    static void XMLCALL on_text(void* user, const XML_Char* data, int len) {
+        auto& b = *static_cast<Builder*>(user);
+        ++b.events;
+        if (b.refused) return;
+        if (len <= 0) return;
+        const auto n = static_cast<std::size_t>(len);
+        // Is this piece the raw input at the current event? Plain text is; a
+        // reference or a normalised line end is not.
+        const std::uint32_t at = b.current_offset();
+        bool raw = false;
+        if (XML_GetCurrentByteCount(b.parser) == len) {
+            int ctx_offset = 0, ctx_size = 0;
+            const char* ctx = XML_GetInputContext(b.parser, &ctx_offset, &ctx_size);
+            raw = (ctx != nullptr && data == ctx + ctx_offset) ||
+                  (at + n <= b.doc.source_.size() && std::memcmp(data, b.doc.source_.data() + at, n) == 0);
+        }
+        if (b.text_run_open) {
+            auto& r = b.doc.node(b.open.back().last_child);
+            if (!(r.info & in_arena_flag)) {
+                if (raw && at == r.end) {  // still a contiguous slice of the input
+                    r.end += static_cast<std::uint32_t>(n);
+                    return;
+                }
+                const std::uint32_t begin = b.store(b.doc.source_.data() + r.begin, r.end - r.begin);
+                r.info |= in_arena_flag;
+                r.begin = begin;
+            }
+            b.doc.arena_.append(data, n);  // an open run is always the arena's tail
+            r.end = static_cast<std::uint32_t>(b.doc.arena_.size());
+            return;
+        }
+        const NodeId id = b.new_node();
+        if (id == no_node) return;
+        auto& r = b.doc.node(id);
+        r.info = static_cast<std::uint32_t>(NodeKind::Text);
+        if (raw) {
+            r.begin = at;
+            r.end = at + static_cast<std::uint32_t>(n);
+        } else {
+            r.info |= in_arena_flag;
+            r.begin = b.store(data, n);
+            r.end = r.begin + static_cast<std::uint32_t>(n);
+        }
+        b.append_child(id);
+        b.text_run_open = true;
+    }
+
+    static void XMLCALL on_comment(void* user, const XML_Char* data) {
+        auto& b = *static_cast<Builder*>(user);
+        ++b.events;
+        if (b.refused) return;
+        const NodeId id = b.new_node();
+        if (id == no_node) return;
+        const std::size_t len = std::strlen(data);
+        auto& r = b.doc.node(id);
+        r.info = static_cast<std::uint32_t>(NodeKind::Comment) | in_arena_flag;
+        r.begin = b.store(data, len);
+        r.end = r.begin + static_cast<std::uint32_t>(len);
+        b.append_child(id);
+    }
+
+    static void XMLCALL on_pi(void* user, const XML_Char* target, const XML_Char* data) {
+        auto& b = *static_cast<Builder*>(user);
+        ++b.events;
+        if (b.refused) return;
+        const NodeId id = b.new_node();
+        if (id == no_node) return;
+        const std::size_t target_len = std::strlen(target);
+        const std::size_t data_len = std::strlen(data);
+        auto& r = b.doc.node(id);
+        r.info = static_cast<std::uint32_t>(NodeKind::ProcessingInstruction) | in_arena_flag;
+        r.extra = static_cast<std::uint32_t>(target_len);
+        r.begin = b.store(target, target_len);
+        b.store(data, data_len);
+        r.end = r.begin + static_cast<std::uint32_t>(target_len + data_len);
+        b.append_child(id);
+    }
+};
+
+Document::Document() = default;
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+void Document::clear() {
+    source_ = {};
+    node_blocks_.clear();
+    attribute_blocks_.clear();
+    node_count_ = 0;
+    attribute_count_ = 0;
+    arena_.clear();
+    arena_.shrink_to_fit();
+    names_.clear();
+    namespaces_.clear();
+}
+
+ParseResult Document::load(std::string_view text) {
+    clear();
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        ParseResult r;
+        r.message = "document is too large (4 GiB or more)";
+        return r;
+    }
+    source_ = text;
+    Builder builder(*this);
+    const NodeId document_id = builder.new_node();
+    node(document_id).info = static_cast<std::uint32_t>(NodeKind::Document);
+    builder.open.push_back({document_id, no_node});
+    ParseResult result = builder.run(text);
+    if (!result) clear();
+    return result;
+}
+
+Node Document::root() const {
+    if (node_count_ == 0) return {};
+    for (Node n = document_node().first_child(); n; n = n.next_sibling())
+        if (n.kind() == NodeKind::Element) return n;
+    return {};
+}
+
+std::string_view Document::stored_value(const NodeRecord& r) const {
+    const std::string_view store = (r.info & in_arena_flag) ? std::string_view(arena_) : source_;
+    return store.substr(r.begin, r.end - r.begin);
+}
+
+NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & kind_mask); }
+
+Node Node::first_child() const {
+    if (!*this) return {};
+    const NodeId c = doc_->node(id_).first_child;
+    return c == no_node ? Node() : Node(doc_, c);
+}
+
+Node Node::next_sibling() const {
+    if (!*this) return {};
+    const NodeId s = doc_->node(id_).next_sibling;
+    return s == no_node ? Node() : Node(doc_, s);
+}
+
+std::string_view Node::namespace_uri() const {
+    if (!is_element()) return {};
+    const auto& name = doc_->names_[doc_->node(id_).info >> name_shift];
+    return doc_->namespaces_[name.namespace_id];
+}
+
+std::string_view Node::local_name() const {
+    if (!is_element()) return {};
+    return doc_->names_[doc_->node(id_).info >> name_shift].local;
+}
+
+AttributeRange Node::attributes() const {
+    if (!is_element()) return {doc_, no_node};
+    return {doc_, doc_->node(id_).extra};
+}
+
+std::optional<std::string_view> Node::attribute(std::string_view local) const {
+    for (const Attribute a : attributes())
+        if (a.namespace_uri.empty() && a.local_name == local) return a.value;
+    return std::nullopt;
+}
+
+Span Node::span() const {
+    if (!is_element()) return {};
+    const auto& r = doc_->node(id_);
+    return {r.begin, r.end};
+}
+
+std::string_view Node::value() const {
+    if (!*this) return {};
+    const auto& r = doc_->node(id_);
+    switch (kind()) {
+        case NodeKind::Text:
+        case NodeKind::Comment: return doc_->stored_value(r);
+        case NodeKind::ProcessingInstruction: return doc_->stored_value(r).substr(r.extra);
+        default: return {};
+    }
+}
+
+std::string_view Node::pi_target() const {
+    if (!*this || kind() != NodeKind::ProcessingInstruction) return {};
+    const auto& r = doc_->node(id_);
+    return doc_->stored_value(r).substr(0, r.extra);
+}
+
+Attribute AttributeRange::iterator::operator*() const {
+    const auto& a = doc_->attribute_record(index_);
+    const auto& name = doc_->names_[a.info >> 1];
+    return {doc_->namespaces_[name.namespace_id], name.local,
+            std::string_view(doc_->arena_).substr(a.begin, a.end - a.begin)};
+}
+
+AttributeRange::iterator& AttributeRange::iterator::operator++() {
+    index_ = (doc_->attribute_record(index_).info & 1u) ? no_node : index_ + 1;
+    return *this;
+}
+
+}  // namespace ebelge::xml

@@ -1,0 +1,199 @@
+#pragma once
+// A compact, read-only XML DOM built from expat's events in namespace mode.
+//
+//   xml::Document doc;
+//   xml::ParseResult r = doc.load(text);        // text: UTF-8, must outlive `doc`
+//   if (!r) return r.message;                   // "syntax error at line 3, column 5"
+//   for (xml::Node n = doc.root().first_child(); n; n = n.next_sibling()) ...
+//
+// What it keeps:
+//  - elements, with namespace URI + local name (prefixes are resolved away) and
+//    their attributes (namespace URI + local name + value as expat delivers it);
+//  - text runs: text, CDATA sections and character/entity references that follow
+//    each other form ONE run of character data;
+//  - comments and processing instructions, as nodes of their own;
+//  - for every element, its exact byte span in the input: from the "<" of its start
+//    tag to just after the ">" of its end tag (or of its empty-element tag).
+//
+// What it refuses: any document type declaration (DOCTYPE), so no entity from a
+// DTD is ever declared or expanded. The declared encoding is ignored: the text is
+// always read as UTF-8 (it has been decoded before it reaches the parser).
+//
+// Storage: nodes live in fixed-size blocks and refer to each other by index; plain
+// text runs are views into the input, only runs that needed decoding (references,
+// line-end normalisation) and attribute values are copied. Nothing in this unit
+// recurses, so any nesting depth is fine. Inputs of 4 GiB and more are refused.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ebelge::xml {
+
+using NodeId = std::uint32_t;
+inline constexpr NodeId no_node = 0xFFFFFFFFu;
+
+enum class NodeKind : std::uint8_t { Document, Element, Text, Comment, ProcessingInstruction };
+
+// pugixml-style outcome of a parse: status, readable message and where it happened.
+struct ParseResult {
+    bool ok = false;
+    std::string message;      // e.g. "syntax error at line 3, column 5"; empty on success
+    std::uint64_t offset = 0; // byte offset of the error in the input
+    std::uint64_t line = 0;   // 1-based
+    std::uint64_t column = 0; // 1-based, in characters
+
+    explicit operator bool() const { return ok; }
+};
+
+// Byte span [begin, end) of an element in the input text.
+struct Span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+class Document;
+class Node;
+
+// One attribute of an element.
+struct Attribute {
+    std::string_view namespace_uri;  // empty when the attribute has no namespace
+    std::string_view local_name;
+    std::string_view value;          // as the parser delivers it (normalised, references expanded)
+};
+
+// Forward iteration over an element's attributes, in document order.
+class AttributeRange {
+public:
+    class iterator {
+    public:
+        iterator(const Document* doc, std::uint32_t index) : doc_(doc), index_(index) {}
+        Attribute operator*() const;
+        iterator& operator++();
+        bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const Document* doc_;
+        std::uint32_t index_;
+    };
+
+    AttributeRange(const Document* doc, std::uint32_t first) : doc_(doc), first_(first) {}
+    iterator begin() const { return {doc_, first_}; }
+    iterator end() const { return {doc_, no_node}; }
+
+private:
+    const Document* doc_;
+    std::uint32_t first_;
+};
+
+// A light handle to one node; a null handle (default) stands for "no node".
+// Handles stay valid as long as their Document lives (and its input text).
+class Node {
+public:
+    Node() = default;
+    Node(const Document* doc, NodeId id) : doc_(doc), id_(id) {}
+
+    explicit operator bool() const { return doc_ != nullptr && id_ != no_node; }
+    bool operator==(const Node& other) const { return doc_ == other.doc_ && id_ == other.id_; }
+    NodeId id() const { return id_; }
+
+    NodeKind kind() const;
+    bool is_element() const { return *this && kind() == NodeKind::Element; }
+    bool is_text() const { return *this && kind() == NodeKind::Text; }
+
+    Node first_child() const;
+    Node next_sibling() const;
+
+    // Elements only (empty otherwise).
+    std::string_view namespace_uri() const;  // empty when in no namespace
+    std::string_view local_name() const;
+    // The value of the attribute with this local name among the attributes that
+    // have NO namespace; nullopt when there is none.
+    std::optional<std::string_view> attribute(std::string_view local_name) const;
+    AttributeRange attributes() const;
+    Span span() const;  // exact byte span of the element in the input
+
+    // Text runs and comments: their character data; processing instructions: the
+    // data after the target. Empty for elements and the document.
+    std::string_view value() const;
+    std::string_view pi_target() const;  // processing instructions only
+
+private:
+    const Document* doc_ = nullptr;
+    NodeId id_ = no_node;
+};
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Parses `text` (UTF-8) into this document, replacing what it held. The text is
+    // referenced, not copied: it must outlive the document. On failure the document
+    // is left empty and the result carries the parser's message and position.
+    ParseResult load(std::string_view text);
+
+    Node document_node() const { return {this, 0}; }
+    Node root() const;  // the document element; a null handle when nothing is loaded
+    std::string_view text() const { return source_; }
+    std::size_t node_count() const { return node_count_; }
+
+private:
+    friend class Node;
+    friend class AttributeRange::iterator;
+    friend struct Builder;
+
+    struct NodeRecord {
+        NodeId next_sibling;
+        NodeId first_child;
+        std::uint32_t info;   // kind (3 bits) | in-arena flag (1 bit) | name id (elements)
+        std::uint32_t extra;  // element: first attribute index; PI: target length
+        std::uint32_t begin;  // element: span begin; others: offset of the value
+        std::uint32_t end;    // element: span end; others: end of the value
+    };
+    struct AttributeRecord {
+        std::uint32_t info;   // name id << 1 | last-of-element flag
+        std::uint32_t begin;  // value in the arena
+        std::uint32_t end;
+    };
+    struct Name {
+        std::uint32_t namespace_id;
+        std::string local;
+    };
+
+    static constexpr unsigned block_bits = 14;  // 16384 records per block
+    static constexpr std::uint32_t block_size = 1u << block_bits;
+
+    const NodeRecord& node(NodeId id) const { return node_blocks_[id >> block_bits][id & (block_size - 1)]; }
+    NodeRecord& node(NodeId id) { return node_blocks_[id >> block_bits][id & (block_size - 1)]; }
+    const AttributeRecord& attribute_record(std::uint32_t i) const {
+        return attribute_blocks_[i >> block_bits][i & (block_size - 1)];
+    }
+    std::string_view stored_value(const NodeRecord& r) const;
+    void clear();
+
+    std::string_view source_;
+    std::vector<std::unique_ptr<NodeRecord[]>> node_blocks_;
+    std::vector<std::unique_ptr<AttributeRecord[]>> attribute_blocks_;
+    std::size_t node_count_ = 0;
+    std::size_t attribute_count_ = 0;
+    std::string arena_;                     // decoded texts and attribute values
+    std::vector<Name> names_;               // interned element and attribute names
+    std::vector<std::string> namespaces_;   // interned namespace URIs; [0] is ""
+};
+
+// The parser's message format, shared with code that streams expat itself:
+// "<what> at line L, column C".
+std::string describe_position(std::string_view what, std::uint64_t line, std::uint64_t column);
+
+// The message for a refused document type declaration (without the position).
+inline constexpr std::string_view doctype_refused = "document type declaration (DOCTYPE) is not allowed";
+
+}  // namespace ebelge::xml

@@ -1,0 +1,23 @@
+// Parse and validate: any bytes give a model or an error, as JSON that parses back with valid UTF-8.
+// validate_xml never fails and agrees with parse_ebelge on what is readable XML.
+#include <cstring>
+
+#include "commands/commands.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = fuzz::scratch_file(data, size, ".xml");
+    const auto validated = fuzz::checked(ebelge::commands::validate_xml(path));
+    const auto parsed_reply = ebelge::commands::parse_ebelge(path);
+    const auto parsed = fuzz::checked(parsed_reply);
+    if (!validated.IsObject() || !validated.HasMember("is_valid")) std::abort();
+    // A document validate_xml accepts is one parse_ebelge reads.
+    if (validated["is_valid"].GetBool() && !parsed_reply.ok) {
+        std::fprintf(stderr, "validated but not parsed: %s\n", parsed_reply.json.c_str());
+        std::abort();
+    }
+    if (parsed_reply.ok && std::strcmp(parsed["document_type"].GetString(), "Invoice") != 0 &&
+        std::strcmp(parsed["document_type"].GetString(), "DespatchAdvice") != 0)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The window's keyboard shortcuts as a pure decision: which effect a key press has in a state.
+import type { AppState } from "../store/types";
+
+export type ShortcutEffect =
+  | { kind: "open-picker" }
+  | { kind: "close-tab"; id: string }
+  | { kind: "activate-tab"; id: string }
+  | { kind: "open-search" };
+
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+}
+
+// The effect of a key press, or null when the key is left alone (its default not suppressed).
+// Key values are compared exactly: mod + Shift + "o" gives "O" and opens nothing.
+export function shortcutEffect(press: KeyPress, state: AppState): ShortcutEffect | null | "suppress" {
+  if (!press.ctrlKey && !press.metaKey) return null;
+  const { tabOrder, activeTabId } = state;
+  switch (press.key) {
+    case "o":
+      return { kind: "open-picker" };
+    case "w":
+      return activeTabId ? { kind: "close-tab", id: activeTabId } : "suppress";
+    case "Tab": {
+      const i = activeTabId ? tabOrder.indexOf(activeTabId) : -1;
+      if (tabOrder.length < 2 || i < 0) return "suppress";
+      const step = press.shiftKey ? -1 : 1;
+      return { kind: "activate-tab", id: tabOrder[(i + step + tabOrder.length) % tabOrder.length] };
+    }
+    case "f": {
+      const entry = activeTabId ? state.files[activeTabId] : undefined;
+      return entry && entry.status === "parsed" && entry.document ? { kind: "open-search" } : null;
+    }
+    default:
+      return null;
+  }
+}

@@ -1,0 +1,43 @@
+// Installs the keyboard shortcuts and the drag counter on the window while the layout is shown.
+import { useEffect, useRef } from "react";
+import { useAppContext } from "../store/AppProvider";
+import { createDragCounter, installDragCounter } from "./dragCounter";
+import { shortcutEffect } from "./shortcuts";
+
+export function useWindowInput() {
+  const { state, dispatch, fileHandler } = useAppContext();
+  // The listeners are installed once; they read the latest state through this ref.
+  const latest = useRef(state);
+  latest.current = state;
+
+  useEffect(() => {
+    const onKeyDown = (e: KeyboardEvent) => {
+      const effect = shortcutEffect(e, latest.current);
+      if (effect === null) return;
+      e.preventDefault();
+      if (effect === "suppress") return;
+      switch (effect.kind) {
+        case "open-picker":
+          void fileHandler.openFilePicker(dispatch);
+          break;
+        case "close-tab":
+          dispatch({ type: "CLOSE_TAB", payload: { id: effect.id } });
+          break;
+        case "activate-tab":
+          dispatch({ type: "SET_ACTIVE_TAB", payload: { id: effect.id } });
+          break;
+        case "open-search":
+          document.dispatchEvent(new Event("open-search"));
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    const counter = createDragCounter((isDropActive) =>
+      dispatch({ type: "SET_DROP_ACTIVE", payload: { isDropActive } }));
+    const removeDrag = installDragCounter(window, counter);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      removeDrag();
+    };
+  }, [dispatch, fileHandler]);
+}

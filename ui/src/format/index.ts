@@ -1,0 +1,13 @@
+// Display forms and code labels of the e-document's values.
+export { formatAmount, formatQuantity, MISSING } from "./numbers";
+export { formatDate } from "./dates";
+export { formatAddress } from "./address";
+export { isPositiveDecimal, readDecimal } from "./decimal";
+export {
+  INVOICE_TYPE_LABELS,
+  PROFILE_LABELS,
+  UNIT_LABELS,
+  invoiceTypeLabel,
+  profileLabel,
+  unitLabel,
+} from "./labels";

@@ -1,0 +1,58 @@
+// The host bridge: the four host commands, the open-file dialog, the two path events,
+// opening addresses and the maximise toggle, all over one transport.
+import type { EBelgeDocument, ValidationResult, XsltData } from "../types/model";
+import type { Transport } from "./transport";
+import { createWebkitTransport } from "./webkitTransport";
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface Platform {
+  validateXml(filePath: string): Promise<ValidationResult>;
+  parseEBelge(filePath: string): Promise<EBelgeDocument>;
+  extractXslt(filePath: string): Promise<XsltData | null>;
+  extractFromZip(filePath: string): Promise<string[]>;
+  // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
+  openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
+  listenFileDrop(callback: (paths: string[]) => void): () => void;
+  listenOpenFiles(callback: (paths: string[]) => void): () => void;
+  openUrl(url: string): Promise<void>;
+  toggleMaximize(): Promise<void>;
+}
+
+// The test transport, when one was installed before the page's scripts ran; the desktop one otherwise.
+export function getTransport(): Transport {
+  return window.__TELVARO_TRANSPORT__ ?? createWebkitTransport();
+}
+
+// Path events only reach the callback with a non-empty list of paths.
+function onlyPaths(callback: (paths: string[]) => void) {
+  return (paths: unknown) => {
+    if (Array.isArray(paths) && paths.length > 0) callback(paths as string[]);
+  };
+}
+
+export function createPlatform(transport: Transport = getTransport()): Platform {
+  const command = <T>(name: string, filePath: string) => transport.invoke(name, { filePath }) as Promise<T>;
+  return {
+    validateXml: (filePath) => command<ValidationResult>("validate_xml", filePath),
+    parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
+    extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
+    extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    async openFilePicker(filters) {
+      const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
+      if (chosen == null) return null;
+      return Array.isArray(chosen) ? (chosen as string[]) : [chosen as string];
+    },
+    listenFileDrop: (callback) => transport.listen("file-drop", onlyPaths(callback)),
+    listenOpenFiles: (callback) => transport.listen("open-files", onlyPaths(callback)),
+    async openUrl(url) {
+      await transport.invoke("open_url", { url });
+    },
+    async toggleMaximize() {
+      await transport.invoke("toggle_maximize", {});
+    },
+  };
+}

@@ -1,0 +1,94 @@
+// The "dashboard" mock-up: a browser window with three key figures counting up, the province
+// map filling in under a live badge, and two small ranked tables.
+import { TurkeyMap } from "./TurkeyMap";
+import { clamp01, useCycleProgress } from "./useCycleProgress";
+import { MAKER_SITE_LABEL } from "../site";
+
+const COUNT_STEPS = 12;
+const COUNT_FROM = 0.04;
+const COUNT_UNTIL = 0.4;
+const FALL_BACK_AT = 0.92;
+
+const FIGURES = [
+  { label: "Ciro", value: 2_486_750, prefix: "₺", delta: "+18,4%" },
+  { label: "Müşteri", value: 1_284, prefix: "", delta: "+6,2%" },
+  { label: "Sipariş", value: 3_917, prefix: "", delta: "+11,9%" },
+];
+
+const TOP_PRODUCTS = [
+  ["Zeytinyağı 5 L", "₺412.900"],
+  ["Çay 1 kg", "₺298.450"],
+  ["Fındık 500 g", "₺187.320"],
+];
+const TOP_CITIES = [
+  ["İstanbul", "%31"],
+  ["Ankara", "%14"],
+  ["İzmir", "%11"],
+];
+
+const number = new Intl.NumberFormat("tr-TR");
+
+function countedValue(target: number, progress: number): number {
+  if (progress >= FALL_BACK_AT) return 0;
+  const step = Math.floor(clamp01((progress - COUNT_FROM) / (COUNT_UNTIL - COUNT_FROM)) * COUNT_STEPS);
+  return Math.round((target * step) / COUNT_STEPS);
+}
+
+function RankedTable({ title, rows }: { title: string; rows: string[][] }) {
+  return (
+    <div className="mock-dash__table">
+      <div className="mock-dash__table-title">{title}</div>
+      {rows.map(([name, value], i) => (
+        <div key={name} className="mock-dash__row">
+          <span className="mock-dash__rank">{i + 1}</span>
+          <span className="mock-dash__name">{name}</span>
+          <span className="mock-dash__value">{value}</span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function DashboardSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
+  const progress = useCycleProgress(durationMs, still, 0.6);
+  return (
+    <div className="mock-dash">
+      <div className="mock-dash__bar">
+        <span className="mock-dash__lights" aria-hidden="true">
+          <i />
+          <i />
+          <i />
+        </span>
+        <span className="mock-dash__url">app.{MAKER_SITE_LABEL}/pano</span>
+      </div>
+      <div className="mock-dash__body">
+        <div className="mock-dash__figures">
+          {FIGURES.map((figure) => (
+            <div key={figure.label} className="mock-dash__figure">
+              <span className="mock-dash__figure-label">{figure.label}</span>
+              <span className="mock-dash__figure-value">
+                {figure.prefix}
+                {number.format(countedValue(figure.value, progress))}
+              </span>
+              <span className="mock-dash__figure-delta">{figure.delta}</span>
+            </div>
+          ))}
+        </div>
+        <div className="mock-dash__map-card">
+          <div className="mock-dash__map-head">
+            <span>İllere göre satış</span>
+            <span className="mock-live">
+              <span className="mock-live__dot" />
+              Canlı
+            </span>
+          </div>
+          <TurkeyMap progress={progress} />
+        </div>
+        <div className="mock-dash__tables">
+          <RankedTable title="En çok satan ürünler" rows={TOP_PRODUCTS} />
+          <RankedTable title="En güçlü iller" rows={TOP_CITIES} />
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,149 @@
+// Find-in-page state of one detailed view: the query, the open flag, the position and the registry
+// of texts that hold matches. Texts on screen register themselves through the highlight piece;
+// texts that may be hidden (lines of other pages, collapsed notes) come in as `sources` and are
+// counted per query without being drawn.
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
+import { compareSectionKeys } from "./keyOrder";
+import { EMPTY_MATCH_LIST, buildMatchList, matchAt, mergeEntries } from "./matchList";
+import { LINES_PER_PAGE } from "./paging";
+import { countSources, type MatchEntry, type SearchSource } from "./sources";
+
+export interface SearchApi {
+  query: string;
+  isOpen: boolean;
+  currentMatchId: string | null;
+  totalMatches: number;
+  currentIndex: number;
+  targetPage: number | null;
+  setQuery(text: string): void;
+  open(): void;
+  close(): void;
+  nextMatch(): void;
+  prevMatch(): void;
+  registerMatches(sectionKey: string, count: number, lineIndex?: number | null): void;
+  unregisterMatches(sectionKey: string): void;
+}
+
+/** What the highlight piece needs; kept apart so that counter changes do not redraw every text. */
+export interface HighlightApi {
+  query: string;
+  currentMatchId: string | null;
+  registerMatches(sectionKey: string, count: number, lineIndex?: number | null): void;
+  unregisterMatches(sectionKey: string): void;
+}
+
+const SearchContext = createContext<SearchApi | null>(null);
+const HighlightContext = createContext<HighlightApi | null>(null);
+
+type Registry = ReadonlyMap<string, MatchEntry>;
+const EMPTY_REGISTRY: Registry = new Map();
+const NO_SOURCES: readonly SearchSource[] = [];
+
+export function SearchProvider({
+  children,
+  sources = NO_SOURCES,
+}: {
+  children: ReactNode;
+  /** Texts counted without being drawn, in key order; the same list for as long as the document stays. */
+  sources?: readonly SearchSource[];
+}) {
+  const [query, setQueryState] = useState("");
+  const [isOpen, setIsOpen] = useState(false);
+  const [position, setPosition] = useState(0);
+  const [registry, setRegistry] = useState<Registry>(EMPTY_REGISTRY);
+
+  const registerMatches = useCallback((sectionKey: string, count: number, lineIndex: number | null = null) => {
+    setRegistry((prev) => {
+      const old = prev.get(sectionKey);
+      if (count <= 0) {
+        if (!old) return prev;
+        const next = new Map(prev);
+        next.delete(sectionKey);
+        return next;
+      }
+      if (old && old.count === count && old.lineIndex === lineIndex) return prev;
+      const next = new Map(prev);
+      next.set(sectionKey, { sectionKey, count, lineIndex });
+      return next;
+    });
+  }, []);
+
+  const unregisterMatches = useCallback((sectionKey: string) => {
+    setRegistry((prev) => {
+      if (!prev.has(sectionKey)) return prev;
+      const next = new Map(prev);
+      next.delete(sectionKey);
+      return next;
+    });
+  }, []);
+
+  const sourceEntries = useMemo(() => countSources(sources, query), [sources, query]);
+
+  const registered = useMemo(
+    () => [...registry.values()].sort((a, b) => compareSectionKeys(a.sectionKey, b.sectionKey)),
+    [registry],
+  );
+
+  const matches = useMemo(() => {
+    if (registered.length === 0 && sourceEntries.length === 0) return EMPTY_MATCH_LIST;
+    return buildMatchList(mergeEntries(registered, sourceEntries));
+  }, [registered, sourceEntries]);
+
+  const totalMatches = matches.total;
+  const currentIndex = totalMatches > 0 ? position % totalMatches : 0;
+  const current = useMemo(() => matchAt(matches, currentIndex), [matches, currentIndex]);
+  const currentMatchId = current?.id ?? null;
+  const targetPage = current && current.lineIndex != null ? Math.floor(current.lineIndex / LINES_PER_PAGE) : null;
+
+  const setQuery = useCallback((text: string) => {
+    setQueryState(text);
+    setPosition(0);
+  }, []);
+  const open = useCallback(() => setIsOpen(true), []);
+  const close = useCallback(() => {
+    setIsOpen(false);
+    setQueryState("");
+    setPosition(0);
+    setRegistry(EMPTY_REGISTRY);
+  }, []);
+  const nextMatch = useCallback(
+    () => setPosition((p) => (totalMatches > 0 ? (p + 1) % totalMatches : 0)),
+    [totalMatches],
+  );
+  const prevMatch = useCallback(
+    () => setPosition((p) => (totalMatches > 0 ? (p - 1 + totalMatches) % totalMatches : 0)),
+    [totalMatches],
+  );
+
+  const highlightApi = useMemo<HighlightApi>(
+    () => ({ query, currentMatchId, registerMatches, unregisterMatches }),
+    [query, currentMatchId, registerMatches, unregisterMatches],
+  );
+
+  const api = useMemo<SearchApi>(
+    () => ({
+      query, isOpen, currentMatchId, totalMatches, currentIndex, targetPage,
+      setQuery, open, close, nextMatch, prevMatch, registerMatches, unregisterMatches,
+    }),
+    [query, isOpen, currentMatchId, totalMatches, currentIndex, targetPage,
+      setQuery, open, close, nextMatch, prevMatch, registerMatches, unregisterMatches],
+  );
+
+  return (
+    <SearchContext.Provider value={api}>
+      <HighlightContext.Provider value={highlightApi}>{children}</HighlightContext.Provider>
+    </SearchContext.Provider>
+  );
+}
+
+export function useSearch(): SearchApi {
+  const api = useContext(SearchContext);
+  if (!api) throw new Error("useSearch must be used within a SearchProvider");
+  return api;
+}
+
+export function useHighlight(): HighlightApi {
+  const api = useContext(HighlightContext);
+  if (!api) throw new Error("useSearch must be used within a SearchProvider");
+  return api;
+}

@@ -1,0 +1,76 @@
+// Case-insensitive literal matching. Both sides are mapped to upper case independently of any
+// locale, except that the Turkish dotless ı keeps its own form, so İ and ı match only themselves.
+
+const DOTLESS_I = "ı";
+
+function foldSlow(text: string): string {
+  let out = "";
+  for (const ch of text) {
+    if (ch === DOTLESS_I) {
+      out += ch;
+      continue;
+    }
+    const upper = ch.toUpperCase();
+    // Mappings that change the length (ß → SS) would move every later offset: keep those as written.
+    out += upper.length === ch.length ? upper : ch;
+  }
+  return out;
+}
+
+/** Upper-case form of `text` with the same length, offset for offset. */
+export function foldCase(text: string): string {
+  const upper = text.toUpperCase();
+  // Upper-casing never shortens text, so an unchanged length means no letter expanded.
+  if (upper.length === text.length && !text.includes(DOTLESS_I)) return upper;
+  return foldSlow(text);
+}
+
+/** Start offsets of the non-overlapping occurrences of a folded query in a folded text. */
+export function findFolded(foldedText: string, foldedQuery: string): number[] {
+  const starts: number[] = [];
+  if (foldedQuery === "" || foldedText === "") return starts;
+  let at = foldedText.indexOf(foldedQuery);
+  while (at !== -1) {
+    starts.push(at);
+    at = foldedText.indexOf(foldedQuery, at + foldedQuery.length);
+  }
+  return starts;
+}
+
+export function countFolded(foldedText: string, foldedQuery: string): number {
+  if (foldedQuery === "" || foldedText === "") return 0;
+  let count = 0;
+  let at = foldedText.indexOf(foldedQuery);
+  while (at !== -1) {
+    count++;
+    at = foldedText.indexOf(foldedQuery, at + foldedQuery.length);
+  }
+  return count;
+}
+
+/** Start offsets of the occurrences of `query` in `text`, ignoring case. */
+export function findMatches(text: string, query: string): number[] {
+  if (query === "" || text === "") return [];
+  return findFolded(foldCase(text), foldCase(query));
+}
+
+export interface TextPiece {
+  text: string;
+  /** Occurrence number within the text, for marked pieces. */
+  match?: number;
+}
+
+/** Cuts `text` into plain runs and marked occurrences of `query`. */
+export function splitMatches(text: string, query: string): TextPiece[] {
+  const starts = findMatches(text, query);
+  if (starts.length === 0) return [{ text }];
+  const pieces: TextPiece[] = [];
+  let from = 0;
+  starts.forEach((start, i) => {
+    if (start > from) pieces.push({ text: text.slice(from, start) });
+    pieces.push({ text: text.slice(start, start + query.length), match: i });
+    from = start + query.length;
+  });
+  if (from < text.length) pieces.push({ text: text.slice(from) });
+  return pieces;
+}

@@ -1,0 +1,103 @@
+import { describe, expect, it } from "vitest";
+import { appReducer, initialState } from "./reducer";
+import type { Action, AppState } from "./types";
+import type { EBelgeDocument, XsltData } from "../types/model";
+
+const doc = { document_type: "Invoice", id: "ABC2024000000001", uuid: "u-1" } as EBelgeDocument;
+const xslt: XsltData = { raw_xml: "<Invoice/>", xslt_content: "<xsl:stylesheet/>" };
+
+const loading = (id: string): Action => ({
+  type: "FILE_LOADING",
+  payload: { id, filePath: `/d/${id}.xml`, fileName: `${id}.xml` },
+});
+const parsed = (id: string, xsltData: XsltData | null): Action => ({
+  type: "FILE_PARSED",
+  payload: { id, document: doc, xsltData },
+});
+const close = (id: string): Action => ({ type: "CLOSE_TAB", payload: { id } });
+const activate = (id: string): Action => ({ type: "SET_ACTIVE_TAB", payload: { id } });
+
+function run(actions: Action[], from: AppState = initialState): AppState {
+  return actions.reduce(appReducer, from);
+}
+const abc = run([loading("A"), loading("B"), loading("C")]);
+
+describe("appReducer", () => {
+  it("opens a batch in order and activates each tab as it starts loading", () => {
+    expect(abc.tabOrder).toEqual(["A", "B", "C"]);
+    expect(abc.activeTabId).toBe("C");
+    expect(abc.files.B).toEqual({
+      id: "B", filePath: "/d/B.xml", fileName: "B.xml", status: "loading", document: null, xsltData: null, error: null,
+    });
+  });
+
+  it.each([
+    ["the active middle tab activates its right neighbour", "B", "B", ["A", "C"], "C"],
+    ["the active last tab activates the new last tab", "C", "C", ["A", "B"], "B"],
+    ["the active first tab activates its right neighbour", "A", "A", ["B", "C"], "B"],
+    ["an inactive tab leaves the active tab alone", "C", "A", ["B", "C"], "C"],
+  ])("CLOSE_TAB: %s", (_name, active, closed, order, nextActive) => {
+    const s = run([activate(active), close(closed)], abc);
+    expect(s.tabOrder).toEqual(order);
+    expect(Object.keys(s.files).sort()).toEqual([...order].sort());
+    expect(s.activeTabId).toBe(nextActive);
+  });
+
+  it("closing the only tab leaves no active tab; null stays null for an inactive close", () => {
+    expect(run([loading("A"), close("A")]).activeTabId).toBeNull();
+    const noneActive = { ...abc, activeTabId: null };
+    expect(appReducer(noneActive, close("B")).activeTabId).toBeNull();
+  });
+
+  it.each<[string, Action]>([
+    ["CLOSE_TAB of an id that is not open", close("Z")],
+    ["FILE_PARSED for a closed tab", parsed("Z", xslt)],
+    ["FILE_ERROR for a closed tab", { type: "FILE_ERROR", payload: { id: "Z", error: "x" } }],
+    ["an unknown action", { type: "NOPE", payload: {} } as unknown as Action],
+  ])("%s changes nothing", (_name, action) => {
+    expect(appReducer(abc, action)).toBe(abc);
+  });
+
+  it.each([
+    ["active, with stylesheet", "C", xslt, "structured", "xslt"],
+    ["active, without stylesheet", "C", null, "xslt", "structured"],
+    ["in the background, with stylesheet", "A", xslt, "structured", "structured"],
+    ["in the background, without stylesheet", "A", null, "xslt", "xslt"],
+  ] as const)("FILE_PARSED %s sets viewMode as the rule says", (_n, id, data, before, after) => {
+    const s = appReducer({ ...abc, viewMode: before }, parsed(id, data));
+    expect(s.viewMode).toBe(after);
+    expect(s.files[id]).toMatchObject({ status: "parsed", document: doc, xsltData: data, error: null });
+  });
+
+  it("FILE_ERROR keeps the tab, its place and the view mode", () => {
+    const s = appReducer({ ...abc, viewMode: "structured" }, { type: "FILE_ERROR", payload: { id: "B", error: "boom" } });
+    expect(s.files.B).toMatchObject({ status: "error", error: "boom", document: null, xsltData: null });
+    expect(s.tabOrder).toEqual(abc.tabOrder);
+    expect(s.activeTabId).toBe("C");
+    expect(s.viewMode).toBe("structured");
+  });
+
+  it("switching tabs and closing tabs never touch viewMode", () => {
+    const s = run([{ type: "SET_VIEW", payload: { viewMode: "structured" } }, activate("A"), close("A")], abc);
+    expect(s.viewMode).toBe("structured");
+  });
+
+  it("shares unchanged entries and leaves the previous state untouched", () => {
+    const before = JSON.stringify(abc);
+    const s = appReducer(abc, parsed("B", null));
+    expect(JSON.stringify(abc)).toBe(before);
+    expect(s.files.A).toBe(abc.files.A);
+    expect(s.files.B).not.toBe(abc.files.B);
+  });
+
+  it("a repeated FILE_LOADING id replaces its entry without a second tab", () => {
+    const s = run([parsed("A", null), loading("A")], abc);
+    expect(s.tabOrder).toEqual(["A", "B", "C"]);
+    expect(s.files.A.status).toBe("loading");
+    expect(s.activeTabId).toBe("A");
+  });
+
+  it("SET_DROP_ACTIVE sets the flag", () => {
+    expect(appReducer(initialState, { type: "SET_DROP_ACTIVE", payload: { isDropActive: true } }).isDropActive).toBe(true);
+  });
+});

@@ -1,0 +1,45 @@
+// Renders components inside a real store, with a stub bridge and file handler; the test reads
+// the store's state after each interaction.
+import { render } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { vi } from "vitest";
+import type { FileHandler } from "../platform/fileHandler";
+import type { Platform } from "../platform/platform";
+import { AppProvider, useAppContext } from "../store/AppProvider";
+import { appReducer, initialState } from "../store/reducer";
+import type { Action, AppState } from "../store/types";
+
+export function stubPlatform(): Platform {
+  return {
+    validateXml: vi.fn(),
+    parseEBelge: vi.fn(),
+    extractXslt: vi.fn(),
+    extractFromZip: vi.fn(),
+    openFilePicker: vi.fn(async () => null),
+    listenFileDrop: vi.fn(() => () => {}),
+    listenOpenFiles: vi.fn(() => () => {}),
+    openUrl: vi.fn(async () => {}),
+    toggleMaximize: vi.fn(async () => {}),
+  };
+}
+
+export function stateAfter(actions: Action[], from: AppState = initialState): AppState {
+  return actions.reduce(appReducer, from);
+}
+
+export function renderWithStore(ui: ReactNode, opts: { state?: AppState; platform?: Platform } = {}) {
+  const platform = opts.platform ?? stubPlatform();
+  const fileHandler: FileHandler = { openFiles: vi.fn(async () => {}), openFilePicker: vi.fn(async () => {}) };
+  const seen: { state: AppState } = { state: opts.state ?? initialState };
+  function Probe() {
+    seen.state = useAppContext().state;
+    return null;
+  }
+  const result = render(
+    <AppProvider platform={platform} fileHandler={fileHandler} initial={opts.state}>
+      <Probe />
+      {ui}
+    </AppProvider>,
+  );
+  return { ...result, platform, fileHandler, state: () => seen.state };
+}

@@ -1,0 +1,116 @@
+// The layout's choice of main area, the chrome's texts and its wiring to the path events.
+import { describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen } from "@testing-library/react";
+import { renderWithStore, stateAfter, stubPlatform } from "../test/renderWithStore";
+import type { Action } from "../store/types";
+import type { EBelgeDocument, XsltData } from "../types/model";
+import { AppLayout } from "./AppLayout";
+
+const invoice = {
+  document_type: "Invoice", id: "ABC2024000000001", uuid: "u",
+  monetary_total: { payable_amount: { value: "1234.5", currency: "TRY" } },
+} as unknown as EBelgeDocument;
+const despatch = { document_type: "DespatchAdvice", id: "", uuid: "d" } as EBelgeDocument;
+const sheet: XsltData = { raw_xml: "<x/>", xslt_content: "<s/>" };
+const load = (id: string): Action => ({ type: "FILE_LOADING", payload: { id, filePath: `/d/${id}.xml`, fileName: `${id}.xml` } });
+
+describe("AppLayout", () => {
+  it("with no file shows the empty state, no tab strip, and the supported-files hint", () => {
+    renderWithStore(<AppLayout />);
+    expect(screen.getByText("Dosyanızı sürükleyin")).toBeTruthy();
+    expect(screen.queryByRole("tablist")).toBeNull();
+    expect(document.querySelector(".status-word")?.textContent).toBe("Hazır");
+    expect(document.querySelector(".status-hint")?.textContent).toBe(".xml ve .zip dosyaları desteklenir");
+  });
+
+  it("shows loading, error and parsed tabs each with their main area", () => {
+    const state = stateAfter([
+      load("L"), load("E"), load("P"), load("D"),
+      { type: "FILE_ERROR", payload: { id: "E", error: "Invalid XML: nope" } },
+      { type: "FILE_PARSED", payload: { id: "P", document: invoice, xsltData: sheet } },
+      { type: "FILE_PARSED", payload: { id: "D", document: despatch, xsltData: null } },
+      { type: "SET_VIEW", payload: { viewMode: "xslt" } },
+    ]);
+    const r = renderWithStore(<AppLayout />, { state });
+    const tabs = screen.getAllByRole("tab");
+    expect(tabs.map((t) => t.querySelector(".tab-title")?.textContent)).toEqual(["L.xml", "E.xml", "ABC2024000000001", "D.xml"]);
+    expect(tabs[2].querySelector(".tab-amount")?.textContent).toBe("1.234,50 TRY");
+    expect(tabs[3].querySelector(".tab-amount")).toBeNull();
+
+    // D (despatch, no stylesheet) is active: the detailed view although viewMode is "xslt".
+    expect(screen.getByTestId("detailed-placeholder")).toBeTruthy();
+    expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · İrsaliye");
+
+    fireEvent.click(tabs[2]);
+    expect(screen.getByTestId("official-placeholder")).toBeTruthy();
+    expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · Fatura");
+
+    fireEvent.click(tabs[1]);
+    expect(screen.getByText("Dosya okunamadı")).toBeTruthy();
+    expect(screen.getByText("Invalid XML: nope")).toBeTruthy();
+    expect(document.querySelector(".status-word")?.textContent).toBe("Hata");
+
+    fireEvent.click(tabs[0]);
+    expect(screen.getByTestId("loading-skeleton")).toBeTruthy();
+    expect(document.querySelector(".status-word")?.textContent).toBe("Yükleniyor…");
+    expect(r.state().viewMode).toBe("xslt");
+  });
+
+  it("the close button closes its tab without activating it; closing the last brings back the empty state", () => {
+    const r = renderWithStore(<AppLayout />, { state: stateAfter([load("A"), load("B")]) });
+    fireEvent.click(screen.getAllByTitle("Sekmeyi kapat")[0]);
+    expect(r.state().tabOrder).toEqual(["B"]);
+    expect(r.state().activeTabId).toBe("B");
+    fireEvent.click(screen.getByTitle("Sekmeyi kapat"));
+    expect(screen.getByText("Dosyanızı sürükleyin")).toBeTruthy();
+  });
+
+  it("subscribes to drops then open-files, hands their paths to openFiles, and unsubscribes on unmount", () => {
+    const platform = stubPlatform();
+    const off = { drop: vi.fn(), open: vi.fn() };
+    const cbs: Record<string, (p: string[]) => void> = {};
+    platform.listenFileDrop = vi.fn((cb) => ((cbs.drop = cb), off.drop));
+    platform.listenOpenFiles = vi.fn((cb) => ((cbs.open = cb), off.open));
+    const r = renderWithStore(<AppLayout />, { platform });
+    cbs.drop(["/x.xml"]);
+    cbs.open(["/y.zip"]);
+    expect(vi.mocked(r.fileHandler.openFiles).mock.calls.map((c) => c[0])).toEqual([["/x.xml"], ["/y.zip"]]);
+    r.unmount();
+    expect(off.drop).toHaveBeenCalled();
+    expect(off.open).toHaveBeenCalled();
+  });
+
+  it("keyboard: ctrl+w closes, ctrl+o opens the dialog, ctrl+f sends open-search on a parsed tab", () => {
+    const state = stateAfter([load("A"), load("B"), { type: "FILE_PARSED", payload: { id: "B", document: invoice, xsltData: null } }]);
+    const r = renderWithStore(<AppLayout />, { state });
+    const searches = vi.fn();
+    document.addEventListener("open-search", searches);
+    act(() => void fireEvent.keyDown(window, { key: "f", ctrlKey: true }));
+    expect(searches).toHaveBeenCalledTimes(1);
+    act(() => void fireEvent.keyDown(window, { key: "o", metaKey: true }));
+    expect(r.fileHandler.openFilePicker).toHaveBeenCalledTimes(1);
+    act(() => void fireEvent.keyDown(window, { key: "w", ctrlKey: true }));
+    expect(r.state().tabOrder).toEqual(["A"]);
+    document.removeEventListener("open-search", searches);
+  });
+
+  it("drag events over the window drive the drop overlay", () => {
+    renderWithStore(<AppLayout />);
+    const overlay = () => screen.queryByText("Dosyaları buraya bırakın");
+    act(() => void fireEvent.dragEnter(window));
+    act(() => void fireEvent.dragEnter(document.body));
+    act(() => void fireEvent.dragLeave(document.body));
+    expect(overlay()).toBeTruthy();
+    act(() => void fireEvent.drop(window));
+    expect(overlay()).toBeNull();
+  });
+
+  it("a double click on the header surface toggles maximise; on the button it does not", () => {
+    const r = renderWithStore(<AppLayout />);
+    const header = document.querySelector("header")!;
+    fireEvent.doubleClick(header);
+    fireEvent.doubleClick(header.querySelector("button")!);
+    fireEvent.doubleClick(header.querySelector("img")!);
+    expect(r.platform.toggleMaximize).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,31 @@
+// The main area with no file open: the open card and the showcase carousel.
+import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";
+import { useAppContext } from "../store/AppProvider";
+import { DocumentIcon, FolderOpenIcon } from "../theme/icons";
+import "./views.css";
+
+export function EmptyState() {
+  const { dispatch, fileHandler } = useAppContext();
+  return (
+    <div className="scroll-area empty-state">
+      <div className="empty-grid">
+        <button type="button" className="open-card" onClick={() => void fileHandler.openFilePicker(dispatch)}>
+          <span className="open-card-tile"><DocumentIcon size={28} /></span>
+          <span className="open-card-text">
+            <span className="open-card-title">Dosyanızı sürükleyin</span>
+            <span className="open-card-sub">veya aşağıdan seçin</span>
+          </span>
+          <span className="open-card-pill"><FolderOpenIcon size={15} />Dosya Aç</span>
+          <span className="open-card-chips">
+            <span className="chip">.xml</span>
+            <span className="chip">.zip</span>
+            <span className="chip">UBL-TR 2.1</span>
+          </span>
+        </button>
+        <div className="empty-showcase">
+          <ShowcaseCarousel />
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,35 @@
+// The row above both document views: the view switch ("Resmi" / "Detaylı") and the search button.
+import { useActiveEntry, useAppContext } from "../../store/AppProvider";
+import type { ViewMode } from "../../store/types";
+import { SearchIcon } from "../../theme/icons";
+import { SegmentedControl } from "./SegmentedControl";
+import "./toolbar.css";
+
+export interface ViewToolbarProps {
+  // Opens the search bar of the view that shows this toolbar.
+  onSearch: () => void;
+}
+
+export function ViewToolbar({ onSearch }: ViewToolbarProps) {
+  const { state, dispatch } = useAppContext();
+  const entry = useActiveEntry();
+  const options = [
+    { value: "xslt" as ViewMode, label: "Resmi", disabled: !entry?.xsltData },
+    { value: "structured" as ViewMode, label: "Detaylı" },
+  ];
+  return (
+    <div className="view-toolbar">
+      <SegmentedControl
+        ariaLabel="Görünüm"
+        options={options}
+        value={state.viewMode}
+        onChange={(viewMode) => dispatch({ type: "SET_VIEW", payload: { viewMode } })}
+      />
+      <button type="button" className="toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
+        <SearchIcon size={16} />
+        <span className="from-sm">Ara</span>
+        <kbd className="toolbar-kbd from-md">⌃F</kbd>
+      </button>
+    </div>
+  );
+}
