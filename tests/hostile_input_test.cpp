@@ -142,7 +142,8 @@ TEST_F(HostileInput, HugeAttributeValueReachesTheModelWhole) {
                              "'>1.00</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>";
     const Replies r = run_all(text);
     ASSERT_TRUE(r.parsed.ok);
-    const auto& payable = json(r.parsed)["monetary_total"]["payable_amount"];
+    const auto parsed = json(r.parsed);
+    const auto& payable = parsed["monetary_total"]["payable_amount"];
     EXPECT_EQ(payable["currency"].GetStringLength(), currency.size());
     EXPECT_STREQ(payable["value"].GetString(), "1.00");
     EXPECT_TRUE(json(r.validated)["is_valid"].GetBool());
