@@ -10,15 +10,16 @@
 #include "parser/xml_dom.hpp"
 
 namespace fs = std::filesystem;
+using ebelge::commands::parse_ebelge;
 using ebelge::commands::validate_xml;
 
 namespace {
 
 // A scratch folder of this test process, removed at the end.
-class ValidateFiles : public ::testing::Test {
+class CommandFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("ebelge-validate-" + std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() / ("ebelge-commands-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -79,7 +80,7 @@ TEST(RootScan, MalformedAfterTheRootStartIsStillInvalid) {
     EXPECT_EQ(scan.result.message.rfind("mismatched tag at line 1, column ", 0), 0u) << scan.result.message;
 }
 
-TEST_F(ValidateFiles, Outcomes) {
+TEST_F(CommandFiles, Outcomes) {
     const struct {
         std::string name;
         std::string bytes;
@@ -121,11 +122,42 @@ TEST_F(ValidateFiles, Outcomes) {
     }
 }
 
-TEST_F(ValidateFiles, MissingFileIsAResultNotAFailure) {
+TEST_F(CommandFiles, MissingFileIsAResultNotAFailure) {
     const auto reply = validate_xml((dir_ / "missing.xml").string());
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json.rfind(R"({"is_valid":false,"document_type":null,"error":"Failed to read file: [IO_ERROR] )", 0),
               0u)
         << reply.json;
     EXPECT_NE(reply.json.find(" (os error 2)\"}"), std::string::npos) << reply.json;
+}
+
+TEST_F(CommandFiles, ParseFailuresAreErrorTexts) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reply;
+    } cases[] = {
+        {"empty.xml", "", R"("[EMPTY_FILE] File is empty")"},
+        {"doctype.xml", "<?xml version='1.0'?>\n<!DOCTYPE Invoice><Invoice xmlns='" + invoice_ns + "'/>",
+         R"("[XML_PARSE_ERROR] document type declaration (DOCTYPE) is not allowed at line 2, column 1")"},
+        {"binary.xml", std::string("\x00\x01\x02\x89PNG", 7), R"("[XML_PARSE_ERROR] not well-formed (invalid token) at line 1, column 1")"},
+        {"creditnote.xml", "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
+         R"("[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', element='CreditNote'")"},
+        {"html.xml", "<html/>", R"("[UNSUPPORTED] Unsupported document type: namespace='', element='html'")"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = parse_ebelge(write(c.name, c.bytes));
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.json, c.reply) << c.name;
+    }
+    const auto missing = parse_ebelge((dir_ / "missing.xml").string());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.json.rfind("\"[IO_ERROR] ", 0), 0u) << missing.json;
+    EXPECT_NE(missing.json.find(" (os error 2)\""), std::string::npos) << missing.json;
+}
+
+TEST_F(CommandFiles, ParseSucceedsWithTheModel) {
+    const auto reply = parse_ebelge(write("ok.xml", "<Invoice xmlns='" + invoice_ns + "'><ID>x</ID></Invoice>"));
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json.rfind(R"({"document_type":"Invoice","id":"",)", 0), 0u) << reply.json;
 }
