@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { useAppContext } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { CloseIcon } from "../theme/icons";
-import { formatTabAmount } from "./tabAmount";
+import { formatAmount } from "../format";
 import "./chrome.css";
 
 // The tab's title: the document number once there is one, else the file name.
@@ -24,7 +24,7 @@ export function tabAmount(entry: FileEntry): string | null {
   if (!doc || doc.document_type !== "Invoice") return null;
   const payable = doc.monetary_total?.payable_amount;
   if (!payable) return null;
-  return formatTabAmount(payable.value, payable.currency);
+  return formatAmount(payable.value, payable.currency);
 }
 
 export function TabItem({ id }: { id: string }) {
