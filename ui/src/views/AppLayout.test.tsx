@@ -38,7 +38,7 @@ describe("AppLayout", () => {
     expect(tabs[3].querySelector(".tab-amount")).toBeNull();
 
     // D (despatch, no stylesheet) is active: the detailed view although viewMode is "xslt".
-    expect(screen.getByTestId("detailed-placeholder")).toBeTruthy();
+    expect(screen.getByTestId("detailed-view")).toBeTruthy();
     expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · İrsaliye");
 
     fireEvent.click(tabs[2]);
