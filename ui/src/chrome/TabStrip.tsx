@@ -1,4 +1,5 @@
 // The tab strip: one tab per open file, in tab order.
+import { useEffect, useRef } from "react";
 import { useAppContext } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { CloseIcon } from "../theme/icons";
@@ -29,11 +30,17 @@ export function tabAmount(entry: FileEntry): string | null {
 export function TabItem({ id }: { id: string }) {
   const { state, dispatch } = useAppContext();
   const entry = state.files[id];
-  if (!entry) return null;
   const active = state.activeTabId === id;
+  const element = useRef<HTMLDivElement>(null);
+  // A tab that becomes active is scrolled into the strip's view.
+  useEffect(() => {
+    if (active) element.current?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [active]);
+  if (!entry) return null;
   const amount = tabAmount(entry);
   return (
     <div
+      ref={element}
       role="tab"
       aria-selected={active}
       data-status={entry.status}

@@ -1,0 +1,9 @@
+# Builds the web interface with npm into OUT_DIR. Called by cmake/EmbedUi.cmake as a script:
+#   cmake -DUI_DIR=<ui> -DOUT_DIR=<dir> -DNPM=<npm> -P BuildUi.cmake
+if(NOT EXISTS "${UI_DIR}/node_modules")
+  execute_process(COMMAND "${NPM}" ci --no-audit --no-fund WORKING_DIRECTORY "${UI_DIR}" COMMAND_ERROR_IS_FATAL ANY)
+endif()
+execute_process(
+  COMMAND "${NPM}" run build -- --outDir "${OUT_DIR}" --emptyOutDir
+  WORKING_DIRECTORY "${UI_DIR}"
+  COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,36 @@
+#include "assets.hpp"
+
+#include <array>
+#include <utility>
+
+namespace ebelge::platform {
+
+const Asset* find_asset(std::string_view path) {
+    if (path.empty() || path == "/") path = "/index.html";
+    for (const Asset& asset : embedded_assets()) {
+        if (path == asset.path) return &asset;
+    }
+    return nullptr;
+}
+
+const char* content_type_for(std::string_view path) {
+    static constexpr std::array<std::pair<std::string_view, const char*>, 11> kTypes{{
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".ico", "image/x-icon"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".json", "application/json"},
+        {".txt", "text/plain; charset=utf-8"},
+    }};
+    for (const auto& [ext, type] : kTypes) {
+        if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext) return type;
+    }
+    return "application/octet-stream";
+}
+
+}  // namespace ebelge::platform

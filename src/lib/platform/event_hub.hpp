@@ -1,0 +1,36 @@
+#pragma once
+// The two host events the page listens to: "open-files" and "file-drop", each a JSON array of
+// paths. Paths for "open-files" are held until the page has subscribed, so a path that arrives
+// before the interface is ready (the start-up list, an early hand-off) still reaches it once.
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace ebelge::platform {
+
+class EventHub {
+public:
+    void attach(WebKitWebView* view) { view_ = view; }
+
+    void subscribe(const std::string& event);
+    void unsubscribe(const std::string& event);
+    // A new page replaces the old one: its subscriptions are gone until it makes its own.
+    void page_replaced();
+
+    void emit_open_files(const std::vector<std::string>& paths);
+    void emit_file_drop(const std::vector<std::string>& paths);
+
+private:
+    void send(const char* event, const std::vector<std::string>& paths);
+
+    WebKitWebView* view_ = nullptr;
+    bool open_files_subscribed_ = false;
+    bool file_drop_subscribed_ = false;
+    std::vector<std::vector<std::string>> held_open_files_;
+};
+
+// A JSON array of strings; invalid UTF-8 in a path becomes U+FFFD.
+std::string paths_to_json(const std::vector<std::string>& paths);
+
+}  // namespace ebelge::platform

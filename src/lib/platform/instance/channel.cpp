@@ -1,0 +1,164 @@
+#include "channel.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace ebelge::platform::instance {
+namespace {
+
+constexpr const char* kAppId = "com.telvaro.ebelge";
+
+bool fill_address(const std::string& path, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string env_or_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+bool is_private_dir(const std::string& dir, std::string& error) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = dir + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = dir + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        error = dir + " is open to other users";
+        return false;
+    }
+    return true;
+}
+
+std::optional<ChannelPaths> private_channel_paths(std::string& error) {
+    std::string dir;
+    const std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && runtime.front() == '/') {
+        dir = runtime + "/telvaro-ebelge";
+    } else {
+        std::string tmp = env_or_empty("TMPDIR");
+        if (tmp.empty() || tmp.front() != '/') tmp = "/tmp";
+        dir = tmp + "/telvaro-ebelge-" + std::to_string(::geteuid());
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = dir + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!is_private_dir(dir, error)) return std::nullopt;
+
+    ChannelPaths paths{dir, dir + "/" + kAppId + ".lock", dir + "/" + kAppId + ".sock"};
+    sockaddr_un probe;
+    if (!fill_address(paths.socket, probe)) {
+        error = paths.socket + ": path too long for a socket";
+        return std::nullopt;
+    }
+    return paths;
+}
+
+Instance acquire_instance(const ChannelPaths& paths) {
+    Instance instance;
+    const int lock_fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd < 0) return instance;
+    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock_fd);
+        instance.role = errno == EWOULDBLOCK ? Role::Secondary : Role::Independent;
+        return instance;
+    }
+    instance.role = Role::Primary;
+    instance.lock_fd = lock_fd;
+
+    // We hold the lock, so any socket file left behind belongs to a copy that is gone.
+    ::unlink(paths.socket.c_str());
+    sockaddr_un addr;
+    if (!fill_address(paths.socket, addr)) return instance;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return instance;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return instance;
+    }
+    instance.listen_fd = fd;
+    return instance;
+}
+
+bool send_to_running(const std::string& socket_path, const std::string& message,
+                     std::chrono::milliseconds retry_for) {
+    sockaddr_un addr;
+    if (!fill_address(socket_path, addr)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + retry_for;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            std::size_t sent = 0;
+            while (sent < message.size()) {
+                const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+            return sent == message.size();
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int accept_same_user(int listen_fd) {
+    for (;;) {
+        const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid()) {
+            return fd;
+        }
+        ::close(fd);
+    }
+}
+
+ReadState read_available(int fd, std::string& buffer, std::size_t limit) {
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            if (buffer.size() + static_cast<std::size_t>(n) > limit) return ReadState::TooLarge;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) return ReadState::Complete;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadState::NeedMore;
+        return ReadState::Failed;
+    }
+}
+
+}  // namespace ebelge::platform::instance

@@ -1,0 +1,228 @@
+// The window "main": fixed settings, the web view with its own origin, page rules and storage.
+#include <gdk/gdkkeysyms.h>
+
+#include <string>
+
+#include "app.hpp"
+#include "scheme.hpp"
+
+namespace ebelge::platform {
+namespace {
+
+constexpr int kWidth = 1200;
+constexpr int kHeight = 800;
+constexpr int kMinWidth = 800;
+constexpr int kMinHeight = 600;
+
+// Only our own origin, and the in-memory pages the official view frames, may load.
+bool is_allowed_navigation(const char* uri) {
+    if (!uri) return false;
+    if (is_own_uri(uri)) return true;
+    if (g_str_has_prefix(uri, "blob:")) return is_own_uri(uri + 5);
+    return g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+            if (is_allowed_navigation(webkit_uri_request_get_uri(request))) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            // No second window ever: outside links reach the system's opener through the link rule.
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);  // never download
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+void on_close(WebKitWebView*, gpointer data) {
+    gtk_widget_destroy(GTK_WIDGET(static_cast<App*>(data)->window));
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
+    App& app = *static_cast<App*>(data);
+    show_message_box(app.window, GTK_MESSAGE_INFO, webkit_script_dialog_get_message(dialog));
+    return TRUE;
+}
+
+void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
+    // Page zoom stays at 100 %, whatever keys or gestures try.
+    if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) {
+        webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+    }
+}
+
+bool is_zoom_key(guint keyval) {
+    switch (keyval) {
+        case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
+        case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Key presses inside the official view's sandboxed frame never reach the page's scripts, so
+// Ctrl/Cmd+F there would do nothing. When the focus is in a frame, send the page "open-search";
+// elsewhere the page's own shortcut handles the key.
+constexpr const char* kSearchFromFrame =
+    "(() => { const el = document.activeElement;"
+    " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('open-search')); })();";
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool mod = (mods & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+    if (!mod) return FALSE;
+    if (is_zoom_key(event->keyval)) return FALSE;  // left to the page; zoom itself is pinned
+    if (event->keyval == GDK_KEY_f && !(mods & (GDK_SHIFT_MASK | GDK_MOD1_MASK))) {
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), kSearchFromFrame, -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    }
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<App*>(data)->events.page_replaced();
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+    // Refused navigations also end here; only our own page failing to load is worth a line.
+    if (is_own_uri(uri)) g_printerr("telvaro-ebelge: cannot load %s: %s\n", uri, error->message);
+    return FALSE;
+}
+
+gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    App& app = *static_cast<App*>(data);
+    g_printerr("telvaro-ebelge: the web view stopped unexpectedly\n");
+    show_message_box(app.window, GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
+    gtk_main_quit();
+    return TRUE;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<App*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kProgramName);
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebContext* make_web_context(App& app) {
+    // localStorage and the rest of the view's own data live in the user's data folder.
+    gchar* data_dir = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
+    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+    g_free(data_dir);
+    g_free(cache_dir);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_app_scheme(context);
+    if (app.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
+    }
+    return context;
+}
+
+WebKitSettings* make_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_zoom_text_only(settings, FALSE);
+    return settings;
+}
+
+}  // namespace
+
+void show_message_box(GtkWindow* parent, GtkMessageType type, const std::string& text) {
+    GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                            GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), kWindowTitle);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+bool create_main_window(App& app, std::string& error) {
+    WebKitWebContext* context = make_web_context(app);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = make_settings();
+    GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                          "settings", settings, "is-controlled-by-automation",
+                                          app.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(context);
+    if (!view) {
+        g_object_unref(content);
+        error = "the web view could not be created";
+        return false;
+    }
+    app.view = WEBKIT_WEB_VIEW(view);
+    app.events.attach(app.view);
+    install_bridge(app, content);
+    g_object_unref(content);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    app.window = GTK_WINDOW(window);
+    gtk_widget_set_name(window, kWindowLabel);
+    gtk_window_set_role(app.window, kWindowLabel);
+    gtk_window_set_title(app.window, kWindowTitle);
+    gtk_window_set_icon_name(app.window, kProgramName);
+    gtk_window_set_default_size(app.window, kWidth, kHeight);
+    GdkGeometry hints{};
+    hints.min_width = kMinWidth;
+    hints.min_height = kMinHeight;
+    gtk_window_set_geometry_hints(app.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(app.window, TRUE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
+
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &app);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), &app);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
+    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), &app);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), &app);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &app);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
+    install_file_drop(app);
+
+    webkit_web_view_load_uri(app.view, kStartUri);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(GTK_WIDGET(app.view));
+    return true;
+}
+
+}  // namespace ebelge::platform
