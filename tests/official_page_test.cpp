@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <rapidjson/document.h>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/run_process.hpp"
 
 using ebelge::commands::wrap_official_page;
 
@@ -32,4 +38,59 @@ TEST(OfficialPage, TextEditsMatchTheSharedCases) {
         SCOPED_TRACE(c["name"].GetString());
         EXPECT_EQ(wrap_official_page(c["input"].GetString()), c["expected"].GetString());
     }
+}
+
+// The CLI's render verb: the same page, written as a standalone file.
+class RenderVerb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(::testing::TempDir()) / ("ebelge-render-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static ebelge::testing::ProcessResult cli(std::vector<std::string> args) {
+        args.insert(args.begin(), EBELGE_CLI_PATH);
+        return ebelge::testing::run_process(args, {});
+    }
+    static std::string corpus(const char* name) { return std::string(EBELGE_CORPUS_DIR) + "/" + name; }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(RenderVerb, WritesTheWrappedOfficialPage) {
+    const std::string out = (dir_ / "page.html").string();
+    const auto written = cli({"render", corpus("invoice-temel-iade-xslt-signed-CNK2025000000026.xml"), "-o", out});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream page;
+    page << in.rdbuf();
+    const std::string html = page.str();
+    const std::size_t style = html.find(std::string(ebelge::commands::kOfficialStyleBlock) + "</head>");
+    const std::size_t wrapper = html.find("<div class=\"tv-center\">");
+    EXPECT_NE(style, std::string::npos);
+    EXPECT_NE(wrapper, std::string::npos);
+    EXPECT_LT(style, wrapper);
+    EXPECT_NE(html.find("CNK2025000000026"), std::string::npos);
+    EXPECT_NE(html.find("</div></body>"), std::string::npos);
+
+    // Without -o the page goes to stdout, byte for byte the same.
+    const auto printed = cli({"render", corpus("invoice-temel-iade-xslt-signed-CNK2025000000026.xml")});
+    EXPECT_EQ(printed.exit_code, 0);
+    EXPECT_EQ(printed.out, html);
+}
+
+TEST_F(RenderVerb, FailuresNameTheFileAndExitWithOne) {
+    struct Case { std::string file, message; } cases[] = {
+        {corpus("invoice-ticari-satis-eur-CNK2025000000055.xml"), "no embedded stylesheet"},
+        {(dir_ / "missing.xml").string(), "[IO_ERROR] "},
+    };
+    for (const auto& c : cases) {
+        const auto result = cli({"render", c.file, "-o", (dir_ / "never.html").string()});
+        EXPECT_EQ(result.exit_code, 1) << c.file;
+        EXPECT_EQ(result.err.rfind(c.file + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "never.html"));
+    }
+    EXPECT_EQ(cli({"render"}).exit_code, 2);
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/command_service.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::commands::apply_stylesheet;
@@ -267,4 +268,20 @@ TEST(Transform, OperationReplyIsAJsonString) {
     value.Parse(failed.json.c_str());
     ASSERT_TRUE(!failed.ok && value.IsString()) << failed.json;
     EXPECT_EQ(std::string(value.GetString()).rfind("Invalid XML: ", 0), 0u);
+}
+
+TEST(Transform, PageMayCallItThroughTheDispatcher) {
+    const ebelge::dispatch::OperationRegistry registry = ebelge::dispatch::host_operations();
+    EXPECT_EQ(registry.permitted_names(),
+              (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip",
+                                        "transform_xslt"}));
+    ebelge::dispatch::CommandService service;  // the default registry is the page's
+    std::string args = R"({"xml":"<r><a>Bir</a></r>","xslt":")" +
+                       std::string(R"(<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of select=\"r/a\"/>]</xsl:template></xsl:stylesheet>)") +
+                       "\"}";
+    ebelge::Reply reply = service.call_and_wait("transform_xslt", args);
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json, "\"[Bir]\"");
+    EXPECT_EQ(service.call_and_wait("transform_xslt", R"({"xml":"<r/>"})").json,
+              R"("invalid args `xslt` for command `transform_xslt`: command transform_xslt missing required key xslt")");
 }

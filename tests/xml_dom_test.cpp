@@ -159,8 +159,12 @@ TEST(XmlDom, RefusesAnyDoctype) {
         EXPECT_FALSE(r);
         EXPECT_EQ(r.message.rfind("document type declaration (DOCTYPE) is not allowed at line ", 0), 0u) << r.message;
     }
+    // Reported where the declaration starts, whatever comes before it.
     Document doc;
-    EXPECT_EQ(doc.load("\n<!DOCTYPE a><a/>").line, 2u);
+    const std::string text = "<?xml version='1.0'?>\r\n<!--ü-->\r<!--x--> <!DOCTYPE a [<!ENTITY e 'x'>]><a/>";
+    const auto r = doc.load(text);
+    EXPECT_EQ(r.message, "document type declaration (DOCTYPE) is not allowed at line 3, column 10");
+    EXPECT_EQ(r.offset, text.find("<!DOCTYPE"));
 }
 
 TEST(XmlDom, DeepNestingWithoutRecursion) {

@@ -2,9 +2,6 @@
 
 #include <cstddef>
 
-#include <rapidjson/document.h>
-
-#include "commands/commands.hpp"
 
 namespace ebelge::commands {
 
@@ -46,34 +43,6 @@ std::string wrap_official_page(std::string_view page) {
     std::size_t body_close = text.find("</body>");
     if (body_close != std::string::npos) text.insert(body_close, "</div>");
     return text;
-}
-
-TransformResult render_official_page(const std::string& file_path) {
-    // The stylesheet comes through the extraction command, exactly as the interface gets it.
-    Reply extracted = extract_xslt(file_path);
-    rapidjson::Document reply;
-    reply.Parse(extracted.json.data(), extracted.json.size());
-    if (reply.HasParseError()) return {false, "Stylesheet extraction gave no readable reply"};
-    if (!extracted.ok) {
-        return {false, reply.IsString() ? std::string(reply.GetString(), reply.GetStringLength())
-                                        : std::string("Stylesheet extraction failed")};
-    }
-    if (reply.IsNull()) return {false, "The document carries no stylesheet: " + file_path};
-    auto text_member = [&reply](const char* name) -> const rapidjson::Value* {
-        auto member = reply.IsObject() ? reply.FindMember(name) : reply.MemberEnd();
-        return (reply.IsObject() && member != reply.MemberEnd() && member->value.IsString())
-                   ? &member->value
-                   : nullptr;
-    };
-    const rapidjson::Value* raw_xml = text_member("raw_xml");
-    const rapidjson::Value* xslt = text_member("xslt_content");
-    if (raw_xml == nullptr || xslt == nullptr) return {false, "Stylesheet extraction gave no stylesheet"};
-
-    TransformResult page =
-        apply_stylesheet(std::string_view(raw_xml->GetString(), raw_xml->GetStringLength()),
-                         std::string_view(xslt->GetString(), xslt->GetStringLength()));
-    if (page.ok) page.text = wrap_official_page(page.text);
-    return page;
 }
 
 }  // namespace ebelge::commands

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "commands/transform.hpp"
 
 namespace ebelge::commands {
 
@@ -15,9 +14,5 @@ extern const std::string_view kOfficialStyleBlock;
 // Inserts the style block, opens `<div class="tv-center">` right after the first opening
 // body tag (letter case ignored) and closes it before the first "</body>" (lower case).
 std::string wrap_official_page(std::string_view page);
-
-// Reads a document, finds its embedded stylesheet, applies it on the host and wraps the
-// result: the standalone page that `telvaro-ebelge-cli render` writes.
-TransformResult render_official_page(const std::string& file_path);
 
 }  // namespace ebelge::commands

@@ -1,11 +1,9 @@
 #include "parser/access.hpp"
 
 namespace ebelge::xml {
-namespace {
 
-// Length of the White_Space character that starts at `i`, or 0. White_Space is
-// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
-// U+2029, U+202F, U+205F and U+3000; here in their UTF-8 forms.
+// White_Space is U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F and U+3000; here in their UTF-8 forms.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
     const std::size_t left = s.size() - i;
@@ -24,8 +22,6 @@ std::size_t white_space_at(std::string_view s, std::size_t i) {
     }
     return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;                                 // U+205F
 }
-
-}  // namespace
 
 bool matches(Node element, std::string_view namespace_uri, std::string_view local_name) {
     return element.is_element() && element.local_name() == local_name && element.namespace_uri() == namespace_uri;

@@ -68,6 +68,10 @@ inline ChildElements children(Node parent, std::string_view namespace_uri, std::
     return {parent, {namespace_uri, local_name}};
 }
 
+// Length in bytes of the Unicode White_Space character that starts at byte `i` of
+// UTF-8 text (`i` < size), or 0 when none starts there.
+std::size_t white_space_at(std::string_view text, std::size_t i);
+
 // Removes leading and trailing Unicode White_Space from UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
 

@@ -21,14 +21,14 @@ namespace ebelge::xml::detail {
 namespace {
 
 void XMLCALL on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<Session*>(user)->refuse(doctype_refused);
+    static_cast<Session*>(user)->refuse_doctype();
 }
 
 // Entity declarations can only appear inside a DOCTYPE, which is refused at its
 // start; this is a second lock on the same door.
 void XMLCALL on_entity_declaration(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                    const XML_Char*, const XML_Char*, const XML_Char*) {
-    static_cast<Session*>(user)->refuse(doctype_refused);
+    static_cast<Session*>(user)->refuse_doctype();
 }
 
 ParseResult failure_at(XML_Parser parser, std::string_view what) {
@@ -68,7 +68,39 @@ void Session::refuse(std::string_view what) {
     XML_StopParser(parser, XML_FALSE);
 }
 
+void Session::refuse_doctype() {
+    if (refused) return;
+    // expat reports the declaration once its name is read; point at its "<!" instead.
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::size_t at = index < 0 ? 0 : static_cast<std::size_t>(index);
+    const std::size_t start = text_.rfind("<!DOCTYPE", at);
+    if (start == std::string_view::npos) {
+        refuse(doctype_refused);
+        return;
+    }
+    // Line and column as expat counts them: CR, LF and CRLF end a line; columns
+    // count characters (UTF-8 lead bytes). Only the prolog lies before a DOCTYPE.
+    std::uint64_t line = 1, column = 0;
+    for (std::size_t i = 0; i < start; ++i) {
+        const auto c = static_cast<unsigned char>(text_[i]);
+        if (c == '\n' || (c == '\r' && (i + 1 >= start || text_[i + 1] != '\n'))) {
+            ++line;
+            column = 0;
+        } else if (c != '\r' && (c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    refused = true;
+    refusal.ok = false;
+    refusal.offset = start;
+    refusal.line = line;
+    refusal.column = column + 1;
+    refusal.message = describe_position(doctype_refused, refusal.line, refusal.column);
+    XML_StopParser(parser, XML_FALSE);
+}
+
 ParseResult Session::run(std::string_view text) {
+    text_ = text;
     // Chunks keep expat's own copy of the input small. A chunk that completes no
     // token (a huge tag, comment or attribute) doubles the next one, so expat never
     // rescans a long token more than a few times.

@@ -37,9 +37,14 @@ struct Session {
 
     // Stops the parser; `run` then reports `what` at the current position.
     void refuse(std::string_view what);
+    // The same, at the "<!DOCTYPE" that the current event belongs to.
+    void refuse_doctype();
 
     // Feeds the whole text; returns success or the first error with its position.
     ParseResult run(std::string_view text);
+
+private:
+    std::string_view text_;
 };
 
 }  // namespace ebelge::xml::detail

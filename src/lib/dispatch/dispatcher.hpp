@@ -39,6 +39,9 @@ private:
 // parse_ebelge, validate_xml, extract_xslt, extract_from_zip.
 OperationRegistry document_operations();
 
+// The document commands followed by `transform_xslt` {xml, xslt}: what the page may call.
+OperationRegistry host_operations();
+
 // Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.
 // Never throws; every outcome is a Reply.
 class Dispatcher {

@@ -1,8 +1,9 @@
 // The tab strip: one tab per open file, in tab order.
+import { useEffect, useRef } from "react";
 import { useAppContext } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { CloseIcon } from "../theme/icons";
-import { formatTabAmount } from "./tabAmount";
+import { formatAmount } from "../format";
 import "./chrome.css";
 
 // The tab's title: the document number once there is one, else the file name.
@@ -23,17 +24,23 @@ export function tabAmount(entry: FileEntry): string | null {
   if (!doc || doc.document_type !== "Invoice") return null;
   const payable = doc.monetary_total?.payable_amount;
   if (!payable) return null;
-  return formatTabAmount(payable.value, payable.currency);
+  return formatAmount(payable.value, payable.currency);
 }
 
 export function TabItem({ id }: { id: string }) {
   const { state, dispatch } = useAppContext();
   const entry = state.files[id];
-  if (!entry) return null;
   const active = state.activeTabId === id;
+  const element = useRef<HTMLDivElement>(null);
+  // A tab that becomes active is scrolled into the strip's view.
+  useEffect(() => {
+    if (active) element.current?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [active]);
+  if (!entry) return null;
   const amount = tabAmount(entry);
   return (
     <div
+      ref={element}
       role="tab"
       aria-selected={active}
       data-status={entry.status}

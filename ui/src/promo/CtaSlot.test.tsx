@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
+import { renderWithStore, stubPlatform } from "../test/renderWithStore";
 import { CtaSlot } from "./CtaSlot";
 import { DISMISSAL_STORAGE_KEY } from "./dismissalStore";
 import { pickCtaRow } from "./ctaRows";
@@ -22,32 +23,39 @@ function Slots() {
 }
 
 describe("CtaSlot", () => {
+  let platform: ReturnType<typeof stubPlatform>;
   let open: ReturnType<typeof vi.fn>;
+  let windowOpen: ReturnType<typeof vi.fn>;
   beforeEach(() => {
     localStorage.clear();
-    open = vi.fn(() => null);
-    vi.stubGlobal("open", open);
+    platform = stubPlatform();
+    open = platform.openUrl as ReturnType<typeof vi.fn>;
+    windowOpen = vi.fn(() => null);
+    vi.stubGlobal("open", windowOpen);
   });
-  afterEach(() => vi.unstubAllGlobals());
+  afterEach(() => {
+    expect(windowOpen).not.toHaveBeenCalled(); // the host's opener succeeded every time
+    vi.unstubAllGlobals();
+  });
 
   it("shows one row per slot and opens the maker's site from a card", () => {
-    render(<Slots />);
+    renderWithStore(<Slots />, { platform });
     expect(screen.getByTestId("header").querySelector("[data-cta-id]")!.getAttribute("data-cta-id")).toBe("telvaro-header");
     expect(screen.getByTestId("status").querySelector("[data-cta-id]")!.getAttribute("data-cta-id")).toBe("telvaro-link");
     const card = screen.getByTestId("end").querySelector("[data-cta-id]")!;
     expect(card.getAttribute("data-cta-id")).toBe("telvaro-painkiller-doc");
     fireEvent.click(card);
-    expect(open).toHaveBeenCalledWith(MAKER_SITE_URL, "_blank", "noopener");
+    expect(open).toHaveBeenCalledWith(MAKER_SITE_URL);
   });
 
   it("opens the address once from the card's own button", () => {
-    render(<CtaSlot location="document-end" />);
+    renderWithStore(<CtaSlot location="document-end" />, { platform });
     fireEvent.click(screen.getByRole("button", { name: /ücretsiz deneyin/i }));
     expect(open).toHaveBeenCalledTimes(1);
   });
 
   it("dismisses the header card only, opening nothing", () => {
-    const { unmount } = render(<Slots />);
+    const { unmount } = renderWithStore(<Slots />, { platform });
     const header = screen.getByTestId("header");
     fireEvent.click(header.querySelector('button[aria-label="Kapat"]')!);
     expect(open).not.toHaveBeenCalled();
@@ -56,23 +64,23 @@ describe("CtaSlot", () => {
     expect(screen.getByTestId("end").innerHTML).not.toBe("");
     expect(Object.keys(JSON.parse(localStorage.getItem(DISMISSAL_STORAGE_KEY)!))).toEqual(["telvaro-header"]);
     unmount();
-    render(<Slots />);
+    renderWithStore(<Slots />, { platform });
     expect(screen.getByTestId("header").innerHTML).toBe("");
   });
 
   it("takes its dismissed set when it comes on screen: a dismissal elsewhere waits for a new showing", () => {
-    const first = render(<CtaSlot location="status-strip" />);
-    const second = render(<CtaSlot location="status-strip" />);
+    const first = renderWithStore(<CtaSlot location="status-strip" />, { platform });
+    const second = renderWithStore(<CtaSlot location="status-strip" />, { platform });
     fireEvent.click(first.container.querySelector('button[aria-label="Kapat"]')!);
     expect(first.container.innerHTML).toBe("");
     expect(second.container.querySelector("[data-cta-id]")).not.toBeNull();
     second.unmount();
-    expect(render(<CtaSlot location="status-strip" />).container.innerHTML).toBe("");
+    expect(renderWithStore(<CtaSlot location="status-strip" />, { platform }).container.innerHTML).toBe("");
   });
 
   it("shows every card over a corrupt stored value", () => {
     localStorage.setItem(DISMISSAL_STORAGE_KEY, "][");
-    render(<Slots />);
+    renderWithStore(<Slots />, { platform });
     for (const id of ["header", "status", "end"]) expect(screen.getByTestId(id).innerHTML).not.toBe("");
   });
 });

@@ -1,20 +1,29 @@
+import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
+import { renderWithStore, stubPlatform } from "../test/renderWithStore";
 import { InsightPanel, INSIGHT_PANEL_ID } from "./InsightPanel";
 import { DISMISSAL_STORAGE_KEY } from "./dismissalStore";
 import { sampleDespatch, sampleInvoice, party } from "./testDocuments";
 
 describe("InsightPanel", () => {
+  let platform: ReturnType<typeof stubPlatform>;
   let open: ReturnType<typeof vi.fn>;
+  let windowOpen: ReturnType<typeof vi.fn>;
   beforeEach(() => {
     localStorage.clear();
-    open = vi.fn(() => null);
-    vi.stubGlobal("open", open);
+    platform = stubPlatform();
+    open = platform.openUrl as ReturnType<typeof vi.fn>;
+    windowOpen = vi.fn(() => null);
+    vi.stubGlobal("open", windowOpen);
   });
-  afterEach(() => vi.unstubAllGlobals());
+  afterEach(() => {
+    expect(windowOpen).not.toHaveBeenCalled(); // the host's opener succeeded every time
+    vi.unstubAllGlobals();
+  });
 
   it("rotates 1/3 → 2/3 → 3/3 → 1/3 through the action button without opening anything", () => {
-    render(<InsightPanel document={sampleInvoice()} />);
+    renderWithStore(<InsightPanel document={sampleInvoice()} />, { platform });
     const count = () => screen.getByTestId("insight-count").textContent;
     const text = () => screen.getByTestId("insight-text").textContent;
     expect(count()).toBe("1/3");
@@ -30,28 +39,37 @@ describe("InsightPanel", () => {
   });
 
   it("shows the general insight alone without action button or marks", () => {
-    render(<InsightPanel document={sampleInvoice({ customer: party(""), issue_date: "", tax_total: null })} />);
+    renderWithStore(<InsightPanel document={sampleInvoice({ customer: party(""), issue_date: "", tax_total: null })} />, { platform });
     expect(screen.queryByTestId("insight-count")).toBeNull();
     expect(screen.queryByRole("button", { name: "Panoya gönder" })).toBeNull();
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["", "Ücretsiz deneyin"]);
   });
 
   it('reads "Bu fatura" and "Önizleme" for a despatch advice too', () => {
-    render(<InsightPanel document={sampleDespatch()} />);
+    renderWithStore(<InsightPanel document={sampleDespatch()} />, { platform });
     expect(screen.getByText("Bu fatura")).toBeTruthy();
     expect(screen.getByText("Önizleme")).toBeTruthy();
     expect(screen.getByTestId("insight-text").textContent).toContain("Ege Lojistik A.Ş.");
   });
 
   it("keeps the counter when the document changes", () => {
-    const { rerender } = render(<InsightPanel document={sampleInvoice()} />);
+    function Switcher() {
+      const [doc, setDoc] = useState(sampleInvoice);
+      return (
+        <>
+          <button onClick={() => setDoc(sampleInvoice({ id: "OTHER", lines: [] }))}>switch</button>
+          <InsightPanel document={doc} />
+        </>
+      );
+    }
+    renderWithStore(<Switcher />, { platform });
     fireEvent.click(screen.getByRole("button", { name: "Müşteri panosunu aç" }));
-    rerender(<InsightPanel document={sampleInvoice({ id: "OTHER" })} />);
+    fireEvent.click(screen.getByRole("button", { name: "switch" }));
     expect(screen.getByTestId("insight-count").textContent).toBe("2/3");
   });
 
   it("opens the web site from the card but not from the close button, which dismisses it", () => {
-    const { container, unmount } = render(<InsightPanel document={sampleInvoice()} />);
+    const { container, unmount } = renderWithStore(<InsightPanel document={sampleInvoice()} />, { platform });
     fireEvent.click(screen.getByTestId("insight-text"));
     expect(open).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole("button", { name: "Kapat" }));
@@ -59,7 +77,7 @@ describe("InsightPanel", () => {
     expect(container.innerHTML).toBe("");
     expect(Object.keys(JSON.parse(localStorage.getItem(DISMISSAL_STORAGE_KEY)!))).toEqual([INSIGHT_PANEL_ID]);
     unmount();
-    const again = render(<InsightPanel document={sampleInvoice()} />);
+    const again = renderWithStore(<InsightPanel document={sampleInvoice()} />, { platform });
     expect(again.container.innerHTML).toBe("");
   });
 });

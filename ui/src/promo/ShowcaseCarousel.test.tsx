@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, screen } from "@testing-library/react";
+import { renderWithStore } from "../test/renderWithStore";
 import { ShowcaseCarousel } from "./ShowcaseCarousel";
 import { SHOWCASE_SLIDES } from "./showcase/slides";
 import { typedLength } from "./showcase/AssistantSlide";
@@ -11,7 +12,7 @@ describe("ShowcaseCarousel", () => {
   afterEach(() => vi.useRealTimers());
 
   it("moves on after each slide's own duration plus the fade, wrapping to the first", () => {
-    const { container } = render(<ShowcaseCarousel />);
+    const { container } = renderWithStore(<ShowcaseCarousel />);
     expect(shownSlide(container)).toBe("dashboard");
     act(() => vi.advanceTimersByTime(16_000 - 1));
     expect(container.querySelector(".is-fading")).toBeNull();
@@ -27,7 +28,7 @@ describe("ShowcaseCarousel", () => {
   });
 
   it("labels each dot with its slide's title; a dot restarts its slide's time", () => {
-    const { container } = render(<ShowcaseCarousel />);
+    const { container } = renderWithStore(<ShowcaseCarousel />);
     const dots = SHOWCASE_SLIDES.map((s) => screen.getByRole("button", { name: s.title }));
     expect(dots).toHaveLength(3);
     act(() => vi.advanceTimersByTime(9_000));
@@ -41,10 +42,34 @@ describe("ShowcaseCarousel", () => {
   });
 
   it("leaves no timer behind when it leaves the screen", () => {
-    const { unmount } = render(<ShowcaseCarousel />);
+    const { unmount } = renderWithStore(<ShowcaseCarousel />);
     act(() => vi.advanceTimersByTime(16_100)); // mid-fade: both kinds of timer pending
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("ShowcaseCarousel under reduced motion", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal("matchMedia", (query: string) => ({
+      matches: query === "(prefers-reduced-motion: reduce)",
+      addEventListener: () => {},
+      removeEventListener: () => {},
+    }));
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  it("shows the mock-ups at rest: figures counted, map filled, question typed", () => {
+    const { container } = renderWithStore(<ShowcaseCarousel />);
+    expect(container.querySelector(".mock-dash__figure-value")!.textContent).toBe("₺2.486.750");
+    expect(container.querySelectorAll(".tr-map__cell.is-filled")).toHaveLength(81);
+    fireEvent.click(screen.getByRole("button", { name: SHOWCASE_SLIDES[2].title }));
+    act(() => vi.advanceTimersByTime(300));
+    expect(container.querySelector(".mock-chat__question")!.textContent).toBe("Geçen ay en kârlı 5 müşterim kimdi?");
   });
 });
 

@@ -38,11 +38,11 @@ describe("AppLayout", () => {
     expect(tabs[3].querySelector(".tab-amount")).toBeNull();
 
     // D (despatch, no stylesheet) is active: the detailed view although viewMode is "xslt".
-    expect(screen.getByTestId("detailed-placeholder")).toBeTruthy();
+    expect(screen.getByTestId("detailed-view")).toBeTruthy();
     expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · İrsaliye");
 
     fireEvent.click(tabs[2]);
-    expect(screen.getByTestId("official-placeholder")).toBeTruthy();
+    expect(screen.getByText("Resmi Görünüm · UBL-TR 2.1")).toBeTruthy();
     expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · Fatura");
 
     fireEvent.click(tabs[1]);

@@ -1,13 +1,99 @@
-// Placeholder until the detailed view lands: shows the document's number and type.
+// The detailed view: the program's own drawing of a parsed invoice or despatch advice, with
+// find-in-page over its texts.
+import { useEffect, useMemo } from "react";
 import type { FileEntry } from "../../store/types";
+import type { EBelgeDocument } from "../../types/model";
+import { SearchProvider, useSearch } from "../../search";
+import { CtaSlot } from "../../promo/CtaSlot";
+import { InsightPanel } from "../../promo/InsightPanel";
+import { SearchBar } from "../toolbar/SearchBar";
+import { ViewToolbar } from "../toolbar/ViewToolbar";
+import { HeadingCard } from "./HeadingCard";
+import { PartyCard } from "./PartyCard";
+import { LinesTable } from "./LinesTable";
+import { TotalsCard } from "./TotalsCard";
+import { NotesCard } from "./NotesCard";
+import { SignatureCard } from "./SignatureCard";
+import { hiddenSearchSources } from "./searchTexts";
+import "./detailed.css";
 
 export function DetailedView({ entry }: { entry: FileEntry }) {
-  const doc = entry.document;
-  if (!doc) return null;
+  const document = entry.document;
+  if (!document) return null;
+  // Page, notes and search begin afresh for each document shown.
+  return <DetailedDocument key={entry.id} document={document} />;
+}
+
+export function DetailedDocument({ document }: { document: EBelgeDocument }) {
+  const sources = useMemo(() => hiddenSearchSources(document), [document]);
   return (
-    <div data-testid="detailed-placeholder" style={{ padding: 24 }}>
-      <div>{doc.document_type}</div>
-      <div>{doc.id}</div>
+    <SearchProvider sources={sources}>
+      <DetailedLayout document={document} />
+    </SearchProvider>
+  );
+}
+
+function DetailedLayout({ document }: { document: EBelgeDocument }) {
+  const search = useSearch();
+  const { open } = search;
+
+  useEffect(() => {
+    const onOpenSearch = () => open();
+    window.document.addEventListener("open-search", onOpenSearch);
+    return () => window.document.removeEventListener("open-search", onOpenSearch);
+  }, [open]);
+
+  const invoice = document.document_type === "Invoice" ? document : null;
+  const seller = invoice ? invoice.supplier : document.document_type === "DespatchAdvice" ? document.despatch_supplier : null;
+  const buyer = invoice ? invoice.customer : document.document_type === "DespatchAdvice" ? document.delivery_customer : null;
+  const currency = invoice?.document_currency_code ?? "";
+  // A model always carries these lists; a partial one still draws.
+  const lines = invoice?.lines ?? [];
+  const notes = document.notes ?? [];
+
+  return (
+    <div className="dv-root" data-testid="detailed-view" data-document-type={document.document_type}>
+      <SearchBar
+        isOpen={search.isOpen}
+        query={search.query}
+        totalMatches={search.totalMatches}
+        currentIndex={search.currentIndex}
+        onQueryChange={search.setQuery}
+        onNext={search.nextMatch}
+        onPrev={search.prevMatch}
+        onClose={search.close}
+      />
+      <div className="dv-scroll">
+        <div className="dv-toolbar">
+          <ViewToolbar onSearch={open} />
+        </div>
+        <div className="dv-grid">
+          <div className="dv-main">
+            <HeadingCard document={document} />
+            <div className="dv-parties">
+              <PartyCard party={seller} title="SATICI" prefix="1-supplier" accent="primary" />
+              <PartyCard party={buyer} title="ALICI" prefix="2-customer" accent="blue" />
+            </div>
+            {lines.length > 0 && (
+              <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
+            )}
+            {notes.length > 0 && <NotesCard notes={notes} />}
+            <CtaSlot location="document-end" />
+          </div>
+          <aside className="dv-side">
+            {invoice?.monetary_total && (
+              <TotalsCard
+                monetaryTotal={invoice.monetary_total}
+                taxTotal={invoice.tax_total}
+                withholdingTaxTotal={invoice.withholding_tax_total}
+                currency={currency}
+              />
+            )}
+            <InsightPanel document={document} />
+            {document.signature && <SignatureCard signature={document.signature} />}
+          </aside>
+        </div>
+      </div>
     </div>
   );
 }

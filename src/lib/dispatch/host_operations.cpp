@@ -1,0 +1,20 @@
+// Every operation the page may call: the four document commands, then the host transform
+// that stands in for the web view's XSLT processor where the engine no longer has one.
+#include "commands/transform.hpp"
+#include "lib/dispatch/dispatcher.hpp"
+
+namespace ebelge::dispatch {
+
+OperationRegistry host_operations() {
+    OperationRegistry registry = document_operations();
+    registry.add("transform_xslt", [](const Arguments& args) -> Reply {
+        auto xml = args.string("xml");
+        if (!xml.ok()) return xml.refusal();
+        auto xslt = args.string("xslt");
+        if (!xslt.ok()) return xslt.refusal();
+        return commands::transform_xslt(xml.value(), xslt.value());
+    });
+    return registry;
+}
+
+}  // namespace ebelge::dispatch
