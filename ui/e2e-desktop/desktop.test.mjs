@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, describe, test } from "node:test";
 import {
   By, WAIT, callHost, corpusDir, makeHome, registerUrlRecorder, repoRoot, runSecondCopy, screenshot, sleep,
-  startViewer, tabTitles, until, viewerEnv, waitForTab,
+  startViewer, tabTitles, until, viewer, viewerEnv, waitForTab,
 } from "./harness.mjs";
 
 const invoiceFile = "invoice-temel-satis-xslt-signed-E102022000000457.xml";
@@ -51,6 +51,18 @@ describe("start-up", () => {
     const { driver, stop } = await start({ args: ["--help"] });
     await waitForTab(driver, "--help");
     await stop();
+  });
+});
+
+describe("failures at start", () => {
+  test("without a display the program ends with a readable message", () => {
+    const home = makeHome();
+    const env = viewerEnv(home);
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const result = spawnSync(viewer, [invoice], { env, encoding: "utf8", timeout: WAIT });
+    assert.equal(result.status, 1);
+    assert.match(result.stderr, /cannot open the window: no graphical display/);
   });
 });
 
@@ -189,6 +201,45 @@ describe("bridge", () => {
     await driver.wait(() => existsSync(log) && readFileSync(log, "utf8").includes(url), WAIT, "the opener got nothing");
     assert.equal(readFileSync(log, "utf8").trim(), url);
     assert.equal(await driver.getCurrentUrl(), before);
+    await stop();
+  });
+});
+
+describe("window input", () => {
+  test("the open dialog answers null when closed with Escape", async () => {
+    const { driver, stop } = await start();
+    await driver.executeScript(`window.__dialogReply = "pending";
+      window.webkit.messageHandlers.telvaro.postMessage(JSON.stringify({ cmd: "open_file_dialog",
+        args: { filters: [{ name: "e-Belge Dosyaları", extensions: ["xml", "zip"] }], multiple: true } }))
+        .then((text) => { window.__dialogReply = String(text); });`);
+    const dialog = () => spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Dosya Aç$"], { encoding: "utf8" }).stdout.trim();
+    await driver.wait(() => dialog() !== "", WAIT, "no dialog appeared");
+    await sleep(500);
+    screenshot("open-dialog");
+    spawnSync("xdotool", ["windowfocus", "--sync", dialog().split("\n")[0]]);
+    spawnSync("xdotool", ["key", "Escape"]);
+    await driver.wait(async () => (await driver.executeScript("return window.__dialogReply")) !== "pending", WAIT);
+    assert.deepEqual(JSON.parse(await driver.executeScript("return window.__dialogReply")), { ok: true, value: null });
+    await stop();
+  });
+
+  test("Ctrl+F with the focus inside the official view's frame opens the search bar", async () => {
+    const { driver, stop } = await start({ args: [invoice] });
+    await waitForTab(driver, invoiceNumber);
+    const frame = await driver.wait(until.elementLocated(By.css("iframe")), WAIT);
+    await driver.wait(until.elementIsVisible(frame), WAIT);
+    await sleep(1500);
+    assert.equal((await driver.findElements(By.css('[role="search"]'))).length, 0);
+    // A real click into the frame and real keys, through GTK, as a person would press them.
+    const box = await frame.getRect();
+    const window = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "Telvaro e-Belge"], { encoding: "utf8" }).stdout.trim().split("\n")[0];
+    spawnSync("xdotool", ["mousemove", "--window", window, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + 200))]);
+    spawnSync("xdotool", ["click", "1"]);
+    await driver.wait(async () => (await driver.executeScript("return document.activeElement && document.activeElement.localName")) === "iframe", WAIT, "the frame did not take the focus");
+    spawnSync("xdotool", ["key", "ctrl+f"]);
+    await driver.wait(until.elementLocated(By.css('[role="search"]')), WAIT, "no search bar");
+    await sleep(500);
+    screenshot("official-search");
     await stop();
   });
 });
