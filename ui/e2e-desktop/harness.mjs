@@ -91,9 +91,9 @@ export function runSecondCopy(home, args, cwd = repoRoot) {
   return { status: result.status, signal: result.signal, stderr: String(result.stderr ?? "") };
 }
 
+// The text of each tab (its title, then the amount for an invoice).
 export async function tabTitles(driver) {
-  const tabs = await driver.findElements(By.css('[role="tab"]'));
-  return Promise.all(tabs.map((tab) => tab.getText()));
+  return driver.executeScript(`return [...document.querySelectorAll('[role="tab"]')].map((tab) => tab.textContent)`);
 }
 
 // Waits until some tab's text contains `text`.
