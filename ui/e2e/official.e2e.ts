@@ -96,7 +96,6 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
   const inFrame = <T>(fn: (doc: Document) => T) =>
     h.page.evaluate(`(${fn.toString()})(document.querySelector(${JSON.stringify(FRAME)}).contentDocument)`) as Promise<T>;
   const marks = () => inFrame((doc) => [...doc.querySelectorAll("mark")].map((m) => `${m.className}|${m.textContent}`));
-  const currentMark = () => inFrame((doc) => doc.querySelector("mark.search-highlight-current")?.textContent ?? null);
   const counter = () => h.page.locator(".search-bar-counter").textContent();
   const searchInput = () => h.page.getByPlaceholder("Belge içinde ara…");
   const searchButton = () => h.page.locator(".toolbar-search");
