@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import path from "node:path";
 import { after, describe, test } from "node:test";
-import { By, WAIT, corpusDir, screenshot, sleep, startViewer, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, corpusDir, screenshot, sleep, startViewer, until } from "./harness.mjs";
 
 const invoiceNumber = "SKF2025000018311";
 const invoice = path.join(corpusDir, `invoice-temel-satis-xslt-signed-${invoiceNumber}.xml`);
@@ -26,7 +26,6 @@ describe("official view in the window", () => {
     const viewer = await startViewer({ args: [invoice] });
     running.push(viewer);
     const { driver } = viewer;
-    await waitForTab(driver, invoiceNumber);
     const frame = await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
     await driver.wait(until.elementIsVisible(frame), WAIT);
 
@@ -35,7 +34,8 @@ describe("official view in the window", () => {
     assert.equal(await inFrame(driver, "return doc.body.firstElementChild.className"), "tv-center");
     assert.equal(await inFrame(driver, "return !!doc.getElementById('search-highlight-styles')"), true);
     assert.equal(await frame.getAttribute("sandbox"), "allow-same-origin");
-    assert.equal(await driver.findElement(By.css(".official-caption")).getText(), "RESMİ GÖRÜNÜM · UBL-TR 2.1");
+    // Upper case by the page's Turkish rules (WebDriver's own getText would use plain ones).
+    assert.equal(await driver.executeScript("return document.querySelector('.official-caption').innerText"), "RESMİ GÖRÜNÜM · UBL-TR 2.1");
     await sleep(1000);
     screenshot("official-view");
 
