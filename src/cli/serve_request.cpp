@@ -31,15 +31,16 @@ ServeRequest parse_serve_request(std::string_view line) {
         request.error = "malformed request line: expected an object {\"id\",\"cmd\",\"args\"}";
         return request;
     }
-    if (const auto id = document.FindMember("id"); id != document.MemberEnd()) request.id_json = serialise(id->value);
+    const rapidjson::Value& object = document;  // const members: rapidjson's iterators compare cleanly
+    if (const auto id = object.FindMember("id"); id != object.MemberEnd()) request.id_json = serialise(id->value);
 
-    const auto cmd = document.FindMember("cmd");
-    if (cmd == document.MemberEnd() || !cmd->value.IsString()) {
+    const auto cmd = object.FindMember("cmd");
+    if (cmd == object.MemberEnd() || !cmd->value.IsString()) {
         request.error = "malformed request line: \"cmd\" must be a string";
         return request;
     }
     request.command.assign(cmd->value.GetString(), cmd->value.GetStringLength());
-    if (const auto args = document.FindMember("args"); args != document.MemberEnd()) {
+    if (const auto args = object.FindMember("args"); args != object.MemberEnd()) {
         request.args_json = serialise(args->value);
     }
     return request;

@@ -71,7 +71,12 @@ export function cliPath(): string {
   return process.env.TELVARO_CLI ?? path.join(repoRoot, "build", "telvaro-ebelge-cli");
 }
 
-export async function startHarness(): Promise<Harness> {
+export interface HarnessOptions {
+  // Further Chromium switches, e.g. "--disable-features=XSLT" for a browser without XSLTProcessor.
+  chromiumArgs?: string[];
+}
+
+export async function startHarness(options: HarnessOptions = {}): Promise<Harness> {
   const cli = cliPath();
   if (!existsSync(cli)) throw new Error(`telvaro-ebelge-cli not found at ${cli}; build it or set TELVARO_CLI`);
   const host = new ServeHost(cli);
@@ -79,7 +84,7 @@ export async function startHarness(): Promise<Harness> {
   const profile = mkdtempSync(path.join(tmpdir(), "telvaro-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    args: CHROMIUM_ARGS,
+    args: [...CHROMIUM_ARGS, ...(options.chromiumArgs ?? [])],
     headless: true,
     chromiumSandbox: false,
     viewport: { width: 1200, height: 800 },

@@ -63,7 +63,7 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void open_file_dialog(App& app, const rapidjson::Value& args, CallDone done) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, app.window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        "Dosya Aç", app.window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     const bool multiple = args.IsObject() && args.HasMember("multiple") && args["multiple"].IsBool() &&
                           args["multiple"].GetBool();

@@ -14,6 +14,8 @@ export interface Platform {
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
+  // Applies a stylesheet on the host, for web views without an XSLT processor: the result text.
+  transformXslt(xml: string, xslt: string): Promise<string>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
   openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
@@ -41,6 +43,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    transformXslt: (xml, xslt) => transport.invoke("transform_xslt", { xml, xslt }) as Promise<string>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
       if (chosen == null) return null;

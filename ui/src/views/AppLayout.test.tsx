@@ -42,7 +42,7 @@ describe("AppLayout", () => {
     expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · İrsaliye");
 
     fireEvent.click(tabs[2]);
-    expect(screen.getByTestId("official-placeholder")).toBeTruthy();
+    expect(screen.getByText("Resmi Görünüm · UBL-TR 2.1")).toBeTruthy();
     expect(document.querySelector(".status-type")?.textContent).toBe("UBL-TR 2.1 · Fatura");
 
     fireEvent.click(tabs[1]);

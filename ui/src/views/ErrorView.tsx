@@ -2,7 +2,7 @@
 import { AlertIcon } from "../theme/icons";
 import "./views.css";
 
-export const SUPPORT_EMAIL = "destek@telvaro.com.tr";
+export const SUPPORT_EMAIL = "destek@telvaro.example";
 
 export function ErrorView({ error, fileName }: { error: string; fileName: string }) {
   return (

@@ -1,12 +1,13 @@
 // The main area while a file loads: pulsing bars in the shape of an invoice's detailed view.
+import { SectionCard } from "../theme/primitives";
 import "./views.css";
 
 function Bar({ h, w, style }: { h: number; w: number; style?: React.CSSProperties }) {
   return <span className="skeleton-bar" style={{ height: h, width: w, ...style }} />;
 }
 
-function Card({ children, className = "" }: { children: React.ReactNode; className?: string }) {
-  return <section className={`skeleton-card ${className}`}>{children}</section>;
+function Card({ children, className }: { children: React.ReactNode; className?: string }) {
+  return <SectionCard bodyClassName={className}>{children}</SectionCard>;
 }
 
 const RIGHT_HEAD = [64, 80, 64, 64, 64, 80];

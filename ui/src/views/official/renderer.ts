@@ -50,12 +50,13 @@ export function createOfficialRenderer(hostTransform: HostTransform): OfficialRe
     async renderToBlob(xml, xslt) {
       const xmlDoc = parseOrFail(xml, "XML ayristirma hatasi: ");
       const xsltDoc = parseOrFail(xslt, "XSLT ayristirma hatasi: ");
-      let page: string;
+      let page: unknown;
       try {
         page = hasXsltProcessor() ? transformInPage(xmlDoc, xsltDoc) : await hostTransform(xml, xslt);
       } catch (failure) {
         throw failure instanceof RenderError ? failure : new RenderError(messageOf(failure));
       }
+      if (typeof page !== "string") throw new RenderError("");
       const blob = new Blob([wrapOfficialPage(page)], { type: "text/html;charset=utf-8" });
       return URL.createObjectURL(blob);
     },
@@ -65,13 +66,13 @@ export function createOfficialRenderer(hostTransform: HostTransform): OfficialRe
   };
 }
 
-// The host transform over anything that invokes host operations (the bridge or a transport).
-export function hostTransformVia(
-  invoke: (operation: string, args: Record<string, unknown>) => Promise<unknown>,
-): HostTransform {
-  return async (xml, xslt) => {
-    const page = await invoke("transform_xslt", { xml, xslt });
-    if (typeof page !== "string") throw new RenderError("");
-    return page;
-  };
+// The interface's one renderer, asking the host through the given bridge when it must.
+const renderers = new WeakMap<object, OfficialRenderer>();
+export function officialRendererFor(bridge: { transformXslt: HostTransform }): OfficialRenderer {
+  let renderer = renderers.get(bridge);
+  if (!renderer) {
+    renderer = createOfficialRenderer((xml, xslt) => bridge.transformXslt(xml, xslt));
+    renderers.set(bridge, renderer);
+  }
+  return renderer;
 }

@@ -1,0 +1,141 @@
+// Every real document of the corpus through parse_ebelge and validate_xml, checked
+// against what the corpus's SOURCES.md table says each file holds.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/commands.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    std::string file, root, profile, type, currency, lines, signature, withholding;
+};
+
+std::string cell(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    const auto e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// Rows of the table: | file | root | profile | type | currency | lines | xslt | signature | withholding | size |
+std::vector<Row> table_rows() {
+    std::ifstream in(fs::path(EBELGE_CORPUS_DIR) / "SOURCES.md");
+    std::vector<Row> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream ss(line.substr(1));
+        for (std::string c; std::getline(ss, c, '|');) cells.push_back(cell(c));
+        if (cells.size() < 10 || cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".xml") continue;
+        rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[7], cells[8]});
+    }
+    return rows;
+}
+
+rapidjson::Document parse_reply(const std::string& json) {
+    rapidjson::Document d;
+    d.Parse(json.c_str());
+    EXPECT_FALSE(d.HasParseError()) << json.substr(0, 200);
+    return d;
+}
+
+}  // namespace
+
+TEST(Corpus, TableListsEveryFile) {
+    const auto rows = table_rows();
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> listed;
+    for (const auto& r : rows) listed.insert(r.file);
+    std::set<std::string> present;
+    for (const auto& e : fs::directory_iterator(EBELGE_CORPUS_DIR))
+        if (e.path().extension() == ".xml") present.insert(e.path().filename().string());
+    EXPECT_EQ(listed, present);
+}
+
+TEST(Corpus, EveryFileParsesToItsTypeWithSensibleContent) {
+    const std::regex date(R"(\d{4}-\d{2}-\d{2})");
+    for (const Row& row : table_rows()) {
+        SCOPED_TRACE(row.file);
+        const std::string path = (fs::path(EBELGE_CORPUS_DIR) / row.file).string();
+        const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+        const auto reply = ebelge::commands::parse_ebelge(path);
+
+        if (row.root != "Invoice" && row.root != "DespatchAdvice") {
+            const std::string element = row.root.substr(0, row.root.find(' '));
+            EXPECT_FALSE(reply.ok);
+            const auto text = parse_reply(reply.json);
+            ASSERT_TRUE(text.IsString());
+            const std::string message = text.GetString();
+            EXPECT_EQ(message.rfind("[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:" +
+                                        element + "-2', element='" + element + "'",
+                                    0),
+                      0u)
+                << message;
+            EXPECT_FALSE(validation["is_valid"].GetBool());
+            EXPECT_EQ(std::string(validation["error"].GetString()).rfind("Unrecognized document type: ", 0), 0u);
+            continue;
+        }
+
+        ASSERT_TRUE(reply.ok) << reply.json;
+        EXPECT_TRUE(validation["is_valid"].GetBool());
+        EXPECT_EQ(validation["document_type"].GetString(), row.root);
+        const auto d = parse_reply(reply.json);
+        EXPECT_EQ(d["document_type"].GetString(), row.root);
+        EXPECT_NE(std::string(d["id"].GetString()), "");
+        EXPECT_NE(std::string(d["uuid"].GetString()), "");
+        EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), date)) << d["issue_date"].GetString();
+        EXPECT_EQ(d["profile_id"].GetString(), row.profile);
+        EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines));
+        EXPECT_EQ(!d["signature"].IsNull(), row.signature == "yes");
+        if (!d["signature"].IsNull()) {
+            EXPECT_TRUE(d["signature"]["signing_time"].IsString());
+            EXPECT_TRUE(d["signature"]["algorithm"].IsString());
+        }
+        for (const auto& line : d["lines"].GetArray()) {
+            EXPECT_NE(std::string(line["id"].GetString()), "");
+            EXPECT_NE(std::string(line["item_name"].GetString()), "");
+        }
+
+        if (row.root == "Invoice") {
+            EXPECT_EQ(d["invoice_type_code"].GetString(), row.type);
+            EXPECT_EQ(d["document_currency_code"].GetString(), row.currency);
+            EXPECT_NE(std::string(d["supplier"]["name"].GetString()), "");
+            EXPECT_FALSE(d["supplier"]["identifications"].Empty());
+            EXPECT_FALSE(d["customer"]["identifications"].Empty());
+            EXPECT_FALSE(d["tax_total"].IsNull());
+            const auto& payable = d["monetary_total"]["payable_amount"];
+            EXPECT_NE(std::string(payable["value"].GetString()), "0");
+            EXPECT_EQ(payable["currency"].GetString(), row.currency);
+            EXPECT_EQ(!d["withholding_tax_total"].IsNull(), row.withholding == "document level");
+            EXPECT_FALSE(d.HasMember("despatch_supplier"));
+        } else {
+            EXPECT_EQ(d["type_code"].GetString(), row.type);
+            EXPECT_NE(std::string(d["despatch_supplier"]["name"].GetString()), "");
+            EXPECT_FALSE(d.HasMember("supplier"));
+            EXPECT_FALSE(d.HasMember("tax_total"));
+        }
+    }
+}
+
+TEST(Corpus, SampleInvoiceParses) {
+    const auto reply = ebelge::commands::parse_ebelge(std::string(EBELGE_FIXTURES_DIR) + "/sample-invoice.xml");
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto d = parse_reply(reply.json);
+    EXPECT_STREQ(d["profile_id"].GetString(), "TEMELFATURA");
+    EXPECT_STREQ(d["invoice_type_code"].GetString(), "SATIS");
+    EXPECT_EQ(d["lines"].Size(), 4u);
+    EXPECT_EQ(d["tax_total"]["tax_subtotals"].Size(), 2u);
+    EXPECT_TRUE(d["lines"][0]["allowance_charges"][0]["charge_indicator"].IsFalse());
+    EXPECT_STREQ(d["customer"]["identifications"][0]["scheme_id"].GetString(), "TCKN");
+    EXPECT_STREQ(d["monetary_total"]["payable_amount"]["value"].GetString(), "9040.00");
+}

@@ -1,0 +1,190 @@
+// The single-instance hand-off: message encoding, path resolution, the private folder, the lock
+// and the socket with its bounded reads. Plain POSIX; no display needed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instance/channel.hpp"
+#include "instance/handoff.hpp"
+
+namespace fs = std::filesystem;
+using namespace ebelge::platform::instance;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kHeader = std::string("telvaro-ebelge-handoff/1") + '\0';
+
+TEST(Handoff, EveryArgumentArrivesWhole) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/usr/bin/telvaro-ebelge", "fatura.xml"},
+        {"telvaro-ebelge", "a|b.xml", "c d.zip", "--help"},        // bars, spaces, option-like
+        {"telvaro-ebelge", "satır\nikinci.xml", "\xff\xfe-latin.xml"},  // newline, not UTF-8
+        {"telvaro-ebelge", "", "x.xml"},                            // an empty argument
+        {"telvaro-ebelge"},                                         // no files
+    };
+    for (const auto& args : cases) {
+        const Handoff sent{"/home/ayse/Belgeler", args};
+        const auto got = decode_handoff(encode_handoff(sent));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->working_dir, sent.working_dir);
+        EXPECT_EQ(got->args, sent.args);
+    }
+}
+
+TEST(Handoff, MalformedMessagesAreRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"the old bar-joined form", "/home|telvaro-ebelge|a.xml"},
+        {"wrong header", std::string("telvaro-ebelge-handoff/9\0/\0x\0", 29)},
+        {"no terminator", kHeader + "/home" + '\0' + "x"},
+        {"header only", kHeader},
+        {"relative working dir", kHeader + "home" + '\0' + "x" + '\0'},
+        {"empty working dir", kHeader + '\0' + "x" + '\0'},
+        {"oversized", kHeader + "/" + '\0' + std::string(kMaxHandoffBytes, 'a') + '\0'},
+    };
+    for (const auto& [name, message] : cases) {
+        EXPECT_FALSE(decode_handoff(message).has_value()) << name;
+    }
+}
+
+TEST(Handoff, RelativePathsAreResolvedAgainstTheSendersFolder) {
+    const Handoff handoff{"/home/ayse/Belgeler", {"telvaro-ebelge", "fatura.xml", "/tmp/b.zip", "../arsiv/c.xml", ""}};
+    EXPECT_EQ(handoff_paths(handoff),
+              (std::vector<std::string>{"/home/ayse/Belgeler/fatura.xml", "/tmp/b.zip", "/home/ayse/Belgeler/../arsiv/c.xml", ""}));
+    EXPECT_EQ(resolve_against("/", "a.xml"), "/a.xml");
+    EXPECT_EQ(resolve_against("/srv/", "a.xml"), "/srv/a.xml");
+    EXPECT_TRUE(handoff_paths(Handoff{"/home", {"telvaro-ebelge"}}).empty());
+    EXPECT_TRUE(handoff_paths(Handoff{"/home", {}}).empty());
+}
+
+// A fresh XDG_RUNTIME_DIR for each test, restored afterwards.
+class Channel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ebelge-instance-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        runtime_ = pattern;
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved_ = old;
+        had_ = old != nullptr;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_) ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+        fs::remove_all(runtime_);
+    }
+    ChannelPaths paths() {
+        std::string error;
+        auto p = private_channel_paths(error);
+        EXPECT_TRUE(p.has_value()) << error;
+        return p.value_or(ChannelPaths{});
+    }
+    std::string runtime_, saved_;
+    bool had_ = false;
+};
+
+TEST_F(Channel, PrivateFolderIsCreatedOwnerOnly) {
+    const ChannelPaths p = paths();
+    EXPECT_EQ(p.dir, runtime_ + "/telvaro-ebelge");
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(p.socket, p.dir + "/com.telvaro.ebelge.sock");
+}
+
+TEST_F(Channel, FolderOpenToOthersOrALinkIsRefused) {
+    std::string error;
+    const std::string dir = runtime_ + "/telvaro-ebelge";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_FALSE(private_channel_paths(error).has_value());
+    EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
+
+    fs::remove(dir);
+    const std::string elsewhere = runtime_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    fs::create_directory_symlink(elsewhere, dir);
+    EXPECT_FALSE(private_channel_paths(error).has_value());
+    EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+}
+
+TEST_F(Channel, FirstCopyLeadsAndALaterOneHandsOff) {
+    const ChannelPaths p = paths();
+    const Instance first = acquire_instance(p);
+    ASSERT_EQ(first.role, Role::Primary);
+    ASSERT_GE(first.listen_fd, 0);
+    const Instance second = acquire_instance(p);
+    EXPECT_EQ(second.role, Role::Secondary);
+
+    const std::string message = encode_handoff(Handoff{"/home/ayse", {"telvaro-ebelge", "a|b.xml"}});
+    ASSERT_TRUE(send_to_running(p.socket, message, 1000ms));
+
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        fd = accept_same_user(first.listen_fd);
+        if (fd < 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(fd, 0);
+    std::string buffer;
+    ReadState state = ReadState::NeedMore;
+    for (int i = 0; i < 100 && state == ReadState::NeedMore; ++i) {
+        state = read_available(fd, buffer, kMaxHandoffBytes);
+        if (state == ReadState::NeedMore) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(state, ReadState::Complete);
+    const auto got = decode_handoff(buffer);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(handoff_paths(*got), std::vector<std::string>{"/home/ayse/a|b.xml"});
+    ::close(fd);
+    ::close(first.listen_fd);
+    ::close(first.lock_fd);
+
+    // Once the first copy is gone its lock is free again and a stale socket file is replaced.
+    const Instance next = acquire_instance(p);
+    EXPECT_EQ(next.role, Role::Primary);
+    EXPECT_GE(next.listen_fd, 0);
+    ::close(next.listen_fd);
+    ::close(next.lock_fd);
+}
+
+TEST_F(Channel, AFloodStopsAtTheBound) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    std::thread writer([fd = pair[1]] {
+        const std::string chunk(65536, 'x');
+        ::fcntl(fd, F_SETFL, 0);  // blocking writer
+        for (int i = 0; i < 64; ++i) {
+            if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+        }
+        ::close(fd);
+    });
+    std::string buffer;
+    ReadState state = ReadState::NeedMore;
+    while (state == ReadState::NeedMore) {
+        state = read_available(pair[0], buffer, 256 * 1024);
+        if (state == ReadState::NeedMore) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(state, ReadState::TooLarge);
+    EXPECT_LE(buffer.size(), 256u * 1024u);
+    ::close(pair[0]);  // the writer's next send fails and it stops
+    writer.join();
+}
+
+TEST_F(Channel, NoRunningCopyMeansTheHandOffFails) {
+    const ChannelPaths p = paths();
+    EXPECT_FALSE(send_to_running(p.socket, "x", 200ms));
+}
+
+}  // namespace

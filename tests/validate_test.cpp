@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/commands.hpp"
+#include "parser/root_scan.hpp"
+#include "parser/xml_dom.hpp"
+
+namespace fs = std::filesystem;
+using ebelge::commands::parse_ebelge;
+using ebelge::commands::validate_xml;
+
+namespace {
+
+// A scratch folder of this test process, removed at the end.
+class CommandFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("ebelge-commands-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path dir_;
+};
+
+const std::string invoice_ns = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+const std::string despatch_ns = "urn:oasis:names:specification:ubl:schema:xsd:DespatchAdvice-2";
+
+std::string utf16le_with_mark(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RootScan, SameVerdictAndMessagesAsTheDom) {
+    const char* cases[] = {
+        "<a/>",
+        "<p:Invoice xmlns:p='urn:x'><b/></p:Invoice>",
+        "<a><b></a>",
+        "<a/><b/>",
+        "",
+        "<!DOCTYPE a><a/>",
+        "<?xml version='1.0'?>\n<!-- x -->\n<!DOCTYPE a SYSTEM 'a.dtd'>\n<a/>",
+        "<a>&bogus;</a>",
+        "<a>\xFF</a>",
+    };
+    for (const char* text : cases) {
+        ebelge::xml::Document doc;
+        const auto dom = doc.load(text);
+        const auto scan = ebelge::xml::scan_root(text);
+        EXPECT_EQ(scan.result.ok, dom.ok) << text;
+        EXPECT_EQ(scan.result.message, dom.message) << text;
+        EXPECT_EQ(scan.result.line, dom.line) << text;
+        if (dom.ok) {
+            EXPECT_EQ(scan.namespace_uri, doc.root().namespace_uri());
+            EXPECT_EQ(scan.local_name, doc.root().local_name());
+        }
+    }
+}
+
+TEST(RootScan, MalformedAfterTheRootStartIsStillInvalid) {
+    const std::string text = "<Invoice>" + std::string(3 << 20, ' ') + "<a></b></Invoice>";
+    const auto scan = ebelge::xml::scan_root(text);
+    EXPECT_FALSE(scan.result);
+    EXPECT_EQ(scan.result.message.rfind("mismatched tag at line 1, column ", 0), 0u) << scan.result.message;
+}
+
+TEST_F(CommandFiles, Outcomes) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reply;
+    } cases[] = {
+        {"invoice.xml", "<Invoice xmlns='" + invoice_ns + "'/>",
+         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+        {"despatch.xml", "<d:DespatchAdvice xmlns:d='" + despatch_ns + "'/>",
+         R"({"is_valid":true,"document_type":"DespatchAdvice","error":null})"},
+        {"bare-invoice.xml", "<Invoice/>", R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+        // the invoice test comes first and either namespace or name suffices
+        {"invoice-in-despatch-ns.xml", "<Invoice xmlns='" + despatch_ns + "'/>",
+         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+        {"despatch-in-invoice-ns.xml", "<DespatchAdvice xmlns='" + invoice_ns + "'/>",
+         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+        {"creditnote.xml", "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
+         R"({"is_valid":false,"document_type":null,"error":"Unrecognized document type: )"
+         R"(namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', element='CreditNote'"})"},
+        {"html.xml", "<html><body/></html>",
+         R"({"is_valid":false,"document_type":null,"error":"Unrecognized document type: namespace='', element='html'"})"},
+        {"doctype.xml", "<!DOCTYPE Invoice>\n<Invoice/>",
+         R"({"is_valid":false,"document_type":null,"error":"Invalid XML: document type declaration (DOCTYPE) is not allowed at line 1, column 1"})"},
+        {"broken-late.xml", "<Invoice>\n<a>\n</Invoice>",
+         R"({"is_valid":false,"document_type":null,"error":"Invalid XML: mismatched tag at line 3, column 3"})"},
+        {"truncated.xml", "<Invoice><cbc:ID",
+         R"({"is_valid":false,"document_type":null,"error":"Invalid XML: unclosed token at line 1, column 10"})"},
+        {"empty.xml", "",
+         R"({"is_valid":false,"document_type":null,"error":"Failed to read file: [EMPTY_FILE] File is empty"})"},
+        // decoded by the file reader, then validated like any other text
+        {"utf16.xml", utf16le_with_mark("<Invoice/>"),
+         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+        {"cp1254.xml", "<?xml version='1.0' encoding='windows-1254'?><Invoice><Note>\xDE\xFE\xD0</Note></Invoice>",
+         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = validate_xml(write(c.name, c.bytes));
+        EXPECT_TRUE(reply.ok) << c.name;
+        EXPECT_EQ(reply.json, c.reply) << c.name;
+    }
+}
+
+TEST_F(CommandFiles, MissingFileIsAResultNotAFailure) {
+    const auto reply = validate_xml((dir_ / "missing.xml").string());
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json.rfind(R"({"is_valid":false,"document_type":null,"error":"Failed to read file: [IO_ERROR] )", 0),
+              0u)
+        << reply.json;
+    EXPECT_NE(reply.json.find(" (os error 2)\"}"), std::string::npos) << reply.json;
+}
+
+TEST_F(CommandFiles, ParseFailuresAreErrorTexts) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reply;
+    } cases[] = {
+        {"empty.xml", "", R"("[EMPTY_FILE] File is empty")"},
+        {"doctype.xml", "<?xml version='1.0'?>\n<!DOCTYPE Invoice><Invoice xmlns='" + invoice_ns + "'/>",
+         R"("[XML_PARSE_ERROR] document type declaration (DOCTYPE) is not allowed at line 2, column 1")"},
+        {"binary.xml", std::string("\x00\x01\x02\x89PNG", 7), R"("[XML_PARSE_ERROR] not well-formed (invalid token) at line 1, column 1")"},
+        {"creditnote.xml", "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
+         R"("[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', element='CreditNote'")"},
+        {"html.xml", "<html/>", R"("[UNSUPPORTED] Unsupported document type: namespace='', element='html'")"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = parse_ebelge(write(c.name, c.bytes));
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.json, c.reply) << c.name;
+    }
+    const auto missing = parse_ebelge((dir_ / "missing.xml").string());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.json.rfind("\"[IO_ERROR] ", 0), 0u) << missing.json;
+    EXPECT_NE(missing.json.find(" (os error 2)\""), std::string::npos) << missing.json;
+}
+
+TEST_F(CommandFiles, ParseSucceedsWithTheModel) {
+    const auto reply = parse_ebelge(write("ok.xml", "<Invoice xmlns='" + invoice_ns + "'><ID>x</ID></Invoice>"));
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json.rfind(R"({"document_type":"Invoice","id":"",)", 0), 0u) << reply.json;
+}

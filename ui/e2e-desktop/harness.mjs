@@ -1,0 +1,143 @@
+// Drives the real viewer (build/telvaro-ebelge) through WebKitWebDriver. Each viewer runs in a
+// fresh home of its own (XDG folders, single-instance folder), so runs never meet.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder, By, until } from "selenium-webdriver";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+export const viewer = process.env.TELVARO_EBELGE_BIN ?? path.join(repoRoot, "build/telvaro-ebelge");
+export const corpusDir = path.resolve(repoRoot, "../shared/corpus");
+export const screenshotDir = process.env.TELVARO_SCREENSHOT_DIR ?? path.join(repoRoot, "build/desktop-screenshots");
+export const WAIT = 60_000;
+
+export { By, until };
+
+// A private set of user folders; the same home can be reused to start the viewer again.
+export function makeHome() {
+  const root = mkdtempSync(path.join(tmpdir(), "telvaro-e2e-"));
+  const dirs = {
+    root,
+    HOME: path.join(root, "home"),
+    XDG_RUNTIME_DIR: path.join(root, "runtime"),
+    XDG_DATA_HOME: path.join(root, "data"),
+    XDG_CONFIG_HOME: path.join(root, "config"),
+    XDG_CACHE_HOME: path.join(root, "cache"),
+  };
+  for (const [key, dir] of Object.entries(dirs)) if (key !== "root") mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return dirs;
+}
+
+export function viewerEnv(home, extra = {}) {
+  const { root: _root, ...dirs } = home;
+  return { ...process.env, GSETTINGS_BACKEND: "memory", NO_AT_BRIDGE: "1", ...dirs, ...extra };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function waitForPort(port, child) {
+  const deadline = Date.now() + WAIT;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    const ok = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => { socket.end(); resolve(true); });
+      socket.on("error", () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// Starts the viewer with `args` under WebDriver. Returns { driver, stop }.
+export async function startViewer({ home = makeHome(), args = [], env = {} } = {}) {
+  const port = await freePort();
+  const fullEnv = viewerEnv(home, { TELVARO_EBELGE_AUTOMATION: "1", ...env });
+  const service = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], { env: fullEnv, stdio: ["ignore", "ignore", "inherit"] });
+  try {
+    await waitForPort(port, service);
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({ browserName: "telvaro-ebelge", "webkitgtk:browserOptions": { binary: viewer, args } })
+      .build();
+    await driver.wait(until.elementLocated(By.css("#root > *")), WAIT);
+    const stop = async () => {
+      try { await driver.quit(); } catch { /* the window may already be gone */ }
+      service.kill();
+    };
+    return { driver, home, env: fullEnv, stop };
+  } catch (error) {
+    service.kill();
+    throw error;
+  }
+}
+
+// Runs a second copy of the viewer directly (no WebDriver) and returns its exit status.
+export function runSecondCopy(home, args, cwd = repoRoot) {
+  const result = spawnSync(viewer, args, { cwd, env: viewerEnv(home), timeout: WAIT, stdio: ["ignore", "pipe", "pipe"] });
+  return { status: result.status, signal: result.signal, stderr: String(result.stderr ?? "") };
+}
+
+// The text of each tab (its title, then the amount for an invoice).
+export async function tabTitles(driver) {
+  return driver.executeScript(`return [...document.querySelectorAll('[role="tab"]')].map((tab) => tab.textContent)`);
+}
+
+// Waits until some tab's text contains `text`.
+export async function waitForTab(driver, text) {
+  await driver.wait(async () => (await tabTitles(driver)).some((t) => t.includes(text)), WAIT, `no tab showing ${text}`);
+}
+
+// Calls the host through the page's bridge; resolves with the host's reply object {ok, value}.
+export async function callHost(driver, cmd, args) {
+  const reply = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.telvaro.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+       .then((text) => done({ reply: String(text) }), (error) => done({ error: String(error) }));`,
+    cmd,
+    args,
+  );
+  if (reply.error) throw new Error(reply.error);
+  return JSON.parse(reply.reply);
+}
+
+// A screenshot of the whole X screen, kept for people to look at.
+export function screenshot(name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  const file = path.join(screenshotDir, `${name}.png`);
+  spawnSync("import", ["-window", "root", file], { stdio: "ignore" });
+  return file;
+}
+
+// A handler for https/http addresses registered through XDG folders: records each address.
+export function registerUrlRecorder(home) {
+  const log = path.join(home.root, "opened-urls.txt");
+  const script = path.join(home.root, "record-url.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  const apps = path.join(home.XDG_DATA_HOME, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    path.join(apps, "telvaro-url-recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=URL recorder\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  const defaults =
+    "[Default Applications]\nx-scheme-handler/http=telvaro-url-recorder.desktop\n" +
+    "x-scheme-handler/https=telvaro-url-recorder.desktop\nx-scheme-handler/mailto=telvaro-url-recorder.desktop\n";
+  writeFileSync(path.join(home.XDG_CONFIG_HOME, "mimeapps.list"), defaults);
+  return log;
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
