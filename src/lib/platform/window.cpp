@@ -113,7 +113,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
     return FALSE;
 }
 
-gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;  // our own doing, on the way out
     App& app = *static_cast<App*>(data);
     g_printerr("telvaro-ebelge: the web view stopped unexpectedly\n");
     show_message_box(app.window, GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
