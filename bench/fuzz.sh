@@ -16,14 +16,20 @@ for h in "${harnesses[@]}"; do
   corpus="$out/$h/corpus"; artifacts="$out/$h/artifacts/"
   mkdir -p "$corpus" "$artifacts" "$out/$h/seeds"
   case "$h" in
-    zip) [ -n "$(ls -A "$out/$h/seeds")" ] || python3 "$root/tests/fuzz/make_zip_seeds.py" "$root/../shared/corpus" "$out/$h/seeds" ;;
-    *) cp -n "$root"/../shared/corpus/*.xml "$out/$h/seeds/" 2>/dev/null || true
+    zip) if [ -z "$(ls -A "$out/$h/seeds")" ]; then
+           python3 "$root/tests/fuzz/make_zip_seeds.py" "$root/../shared/corpus" "$out/$h/seeds"
+           python3 "$root/tests/fixtures/make_archives.py" "$out/$h/seeds"  # the extraction tests' archives
+         fi ;;
+    *) python3 "$root/tests/fuzz/make_xml_seeds.py" "$root/../shared/corpus" "$out/$h/seeds"  # slimmed documents
        find "$root/tests/fixtures" -maxdepth 2 -name '*.xml' -exec cp -n {} "$out/$h/seeds/" \; ;;
   esac
+  # Small inputs run faster and reach the same code; archives need room for their central directory.
+  dict="$root/tests/fuzz/xml.dict"; max_len=65536
+  [ "$h" = zip ] && dict="$root/tests/fuzz/zip.dict" && max_len=1048576
   echo "=== fuzz_$h for ${seconds}s"
   log="$out/$h/last.log"
   if ! (cd "$out/$h" && "$build/fuzz/fuzz_$h" "$corpus" "$out/$h/seeds" -max_total_time="$seconds" \
-        -max_len=1048576 -rss_limit_mb=4096 -timeout=20 -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1); then
+        -dict="$dict" -max_len="$max_len" -rss_limit_mb=4096 -timeout=20 -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1); then
     status=1; echo "fuzz_$h FOUND A FAULT:"; grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -20
   fi
   grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" | sed "s/^/  fuzz_$h /" || true

@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the fuzz harnesses: a scratch file per process and checks on command replies.
 #include <rapidjson/document.h>
+#include <rapidjson/encodings.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/error/en.h>
 #include <unistd.h>
 
@@ -24,6 +26,16 @@ inline const std::string& scratch_file(const uint8_t* data, size_t size, const c
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     return path;
+}
+
+// UTF-8 as RapidJSON reads it: a check independent of the host's own validator.
+inline bool valid_utf8(const std::string& s) {
+    rapidjson::MemoryStream in(s.data(), s.size());
+    while (in.Tell() < s.size()) {
+        unsigned code_point;
+        if (!rapidjson::UTF8<>::Decode(in, &code_point)) return false;
+    }
+    return true;
 }
 
 // Every reply must be well-formed JSON with valid UTF-8 in every string; a failure is a JSON string.

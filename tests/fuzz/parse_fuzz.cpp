@@ -19,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed_reply.ok && std::strcmp(parsed["document_type"].GetString(), "Invoice") != 0 &&
         std::strcmp(parsed["document_type"].GetString(), "DespatchAdvice") != 0)
         std::abort();
+    // ... and both name the same document type.
+    if (validated["is_valid"].GetBool() &&
+        std::strcmp(validated["document_type"].GetString(), parsed["document_type"].GetString()) != 0)
+        std::abort();
     return 0;
 }

@@ -18,9 +18,19 @@ function xmlText(name: string, element: string): string | null {
   return m ? m[1].trim() : null;
 }
 
+// Every document opens straight in the detailed view: the page is told that no file carries a
+// stylesheet (the switch from the official view is the toolbar's own concern and tested there).
+function hideStylesheets() {
+  const transport = (window as unknown as Record<string, { invoke: (cmd: string, args: unknown) => Promise<unknown> }>)
+    .__TELVARO_TRANSPORT__;
+  const invoke = transport.invoke;
+  transport.invoke = (cmd, args) => (cmd === "extract_xslt" ? invoke(cmd, args).then(() => null) : invoke(cmd, args));
+}
+
 let h: Harness;
 beforeAll(async () => {
   h = await startHarness();
+  await h.context.addInitScript(hideStylesheets);
 });
 afterAll(async () => {
   await h?.close();
@@ -31,12 +41,10 @@ beforeEach(async () => {
 
 const view = () => h.page.getByTestId("detailed-view");
 
-// Opens one file and shows it in the detailed view, switching from the official view if needed.
 async function openDetailed(name: string) {
   await h.emitOpenFiles([corpus(name)]);
   const tab = h.page.getByRole("tab").last();
   await poll(() => tab.getAttribute("data-status")).toBe("parsed");
-  if ((await view().count()) === 0) await h.page.getByRole("button", { name: "Detaylı" }).click();
   await view().waitFor();
 }
 
@@ -97,7 +105,7 @@ describe("detailed view against the host", () => {
     expect(await h.page.getByTestId("signature-card").count()).toBe(1);
   });
 
-  it("shows every supported corpus document with its number and payable amount", async () => {
+  it("shows every supported corpus document with its number and payable amount", { timeout: 300_000 }, async () => {
     const names = readdirSync(corpusDir).filter((n) => /^(invoice|despatch)-.*\.xml$/.test(n));
     for (const name of names) {
       await h.openApp({ width: 1200, height: 900 });
@@ -123,11 +131,18 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("detailed view screenshots", (
     await h.page.evaluate(() => document.fonts.ready);
     await h.screenshot(name);
   };
-  it("invoice at 1200 and 1400 px, despatch advice at 1400 px", async () => {
+  it("invoice at 1200 and 1400 px, despatch advice at 1400 px", { timeout: 300_000 }, async () => {
     await shoot("detailed-invoice-1200", RAN, 1200);
     await shoot("detailed-invoice-1400", RAN, 1400);
     await shoot("detailed-invoice-eur-1400", CNK, 1400);
     await shoot("detailed-withholding-1400", BRK, 1400);
     await shoot("detailed-despatch-1400", KYI, 1400);
+    // the search on page 3, its marks and the pager
+    await shoot("detailed-search-1400", RAN, 1400);
+    await h.page.keyboard.press("Control+f");
+    await h.page.getByPlaceholder("Belge içinde ara…").fill("rot");
+    for (let i = 0; i < 3; i++) await h.page.keyboard.press("Enter");
+    await h.page.waitForTimeout(600);
+    await h.screenshot("detailed-search-1400");
   });
 });

@@ -96,7 +96,6 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
   const inFrame = <T>(fn: (doc: Document) => T) =>
     h.page.evaluate(`(${fn.toString()})(document.querySelector(${JSON.stringify(FRAME)}).contentDocument)`) as Promise<T>;
   const marks = () => inFrame((doc) => [...doc.querySelectorAll("mark")].map((m) => `${m.className}|${m.textContent}`));
-  const currentMark = () => inFrame((doc) => doc.querySelector("mark.search-highlight-current")?.textContent ?? null);
   const counter = () => h.page.locator(".search-bar-counter").textContent();
   const searchInput = () => h.page.getByPlaceholder("Belge içinde ara…");
   const searchButton = () => h.page.locator(".toolbar-search");
@@ -115,35 +114,33 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     expect(await h.page.evaluate(() => typeof XSLTProcessor)).toBe(processor);
   });
 
-  it("renders every corpus stylesheet in the issuer's layout", async () => {
+  it("has the corpus documents with a stylesheet to render", () => {
     expect(WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
-    for (const name of WITH_STYLESHEET) {
-      await h.openApp({ width: 1200, height: 800 });
-      h.calls.length = 0;
-      await open(corpus(name));
-      await poll(frameText).toContain(documentNumber(name));
-      // The page sits in the centring wrapper with the style block in its head.
-      const wrapped = await inFrame((doc) => ({
-        wrapper: doc.body.firstElementChild?.className ?? "",
-        centred: getComputedStyle(doc.querySelector(".tv-center")!).alignItems,
-        margin: getComputedStyle(doc.body).marginTop,
-      }));
-      expect(wrapped).toEqual({ wrapper: "tv-center", centred: "center", margin: "0px" });
-      const transforms = h.calls.filter((c) => c.cmd === "transform_xslt").length;
-      expect(transforms).toBe(mode === "host" ? 1 : 0);
-      await h.page.waitForTimeout(300); // let the page's images decode before the picture
-      await h.screenshot(`official-${mode}-${name.replace(/\.xml$/, "")}`);
-    }
+  });
+
+  it.each(WITH_STYLESHEET)("renders %s in the issuer's layout", async (name) => {
+    await open(corpus(name));
+    await poll(frameText).toContain(documentNumber(name));
+    // The page sits in the centring wrapper with the style block in its head.
+    const wrapped = await inFrame((doc) => ({
+      wrapper: doc.body.firstElementChild?.className ?? "",
+      centred: getComputedStyle(doc.querySelector(".tv-center")!).alignItems,
+      margin: getComputedStyle(doc.body).marginTop,
+    }));
+    expect(wrapped).toEqual({ wrapper: "tv-center", centred: "center", margin: "0px" });
+    // Only the host mode asks the host (a development build's StrictMode asks twice).
+    const transforms = h.calls.filter((c) => c.cmd === "transform_xslt").length;
+    expect(transforms > 0).toBe(mode === "host");
+    await h.page.waitForTimeout(300); // let the page's images decode before the picture
+    await h.screenshot(`official-${mode}-${name.replace(/\.xml$/, "")}`);
   });
 
   it('finds "FATURA" for "fatura" and matches "(" and "." literally', async () => {
     await openSearchPage();
     await searchButton().click();
     await searchInput().fill("fatura");
-    await poll(marks).toEqual([
-      "search-highlight search-highlight-current|Fatura", // the last matching text node comes first
-      "search-highlight|FATURA",
-    ]);
+    // In page order; the current (first listed) match is in the last matching text node.
+    await poll(marks).toEqual(["search-highlight|FATURA", "search-highlight search-highlight-current|Fatura"]);
     expect(await counter()).toBe("1 / 2");
 
     await searchInput().fill("(kdv)");
@@ -160,21 +157,19 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     await searchButton().click();
     await searchInput().fill("zq");
     await poll(counter).toBe("1 / 5");
-    const seen = [await currentMark()];
+    // Node texts are "zq1 zq2", "zq3" and "zq4 zq5"; a mark holds "zq", the digit follows it.
+    const currentDigit = () =>
+      inFrame((doc) => (doc.querySelector("mark.search-highlight-current")?.nextSibling?.textContent ?? "").charAt(0));
+    const seen = [await currentDigit()];
     for (let i = 0; i < 5; i++) {
       await searchInput().press("Enter");
-      seen.push(await currentMark());
+      seen.push(await currentDigit());
     }
-    // Node texts: "zq1 zq2", "zq3", "zq4 zq5"; marks show only "zq", so read the digit after each.
-    const order = await inFrame((doc) =>
-      [...doc.querySelectorAll("mark")].map((m) => (m.nextSibling?.textContent ?? "").charAt(0)),
-    );
-    expect(order).toEqual(["4", "5", "3", "1", "2"]);
-    expect(seen).toEqual(["zq", "zq", "zq", "zq", "zq", "zq"]);
-    expect(await counter()).toBe("1 / 5"); // after the fifth Enter it wrapped to the first
+    expect(seen).toEqual(["4", "5", "3", "1", "2", "4"]);
+    expect(await counter()).toBe("1 / 5");
     await searchInput().press("Shift+Enter");
     expect(await counter()).toBe("5 / 5");
-    expect(await inFrame((doc) => doc.querySelector("mark.search-highlight-current")?.nextSibling?.textContent)).toBe("2");
+    expect(await currentDigit()).toBe("2");
   });
 
   it("closing the bar clears the query, the marks and the split text nodes", async () => {

@@ -52,8 +52,13 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("screenshots", () => {
         corpus("invoice-ticari-satis-28lines-signed-EFT2023000000496.xml"),
       ]);
       await poll(statuses).toBe("parsed,error,parsed,parsed,parsed,parsed");
-      await h.page.getByRole("tab").nth(2).hover();
       await h.screenshot(`${tag}-4-tabs`);
+
+      // The first document carries its own stylesheet: the official view.
+      await h.page.getByRole("tab").first().click();
+      await h.page.getByRole("button", { name: "Resmi" }).click();
+      await h.page.waitForTimeout(1500); // let the frame render its page
+      await h.screenshot(`${tag}-4b-official`);
 
       await h.page.evaluate(() => window.dispatchEvent(new DragEvent("dragenter", { dataTransfer: new DataTransfer() })));
       await h.page.getByText("Dosyaları buraya bırakın").waitFor();

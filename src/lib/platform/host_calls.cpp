@@ -5,27 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "commands/transform.hpp"
 #include "lib/dispatch/command_service.hpp"
 
 namespace ebelge::platform {
 namespace {
 
-// The four document commands, and the host transform the official view falls back to.
-dispatch::OperationRegistry viewer_operations() {
-    dispatch::OperationRegistry registry = dispatch::document_operations();
-    registry.add("transform_xslt", [](const dispatch::Arguments& args) -> Reply {
-        auto xml = args.string("xml");
-        if (!xml.ok()) return xml.refusal();
-        auto xslt = args.string("xslt");
-        if (!xslt.ok()) return xslt.refusal();
-        return commands::transform_xslt(xml.value(), xslt.value());
-    });
-    return registry;
-}
-
 dispatch::CommandService& service() {
-    static dispatch::CommandService instance(viewer_operations());
+    // The four document commands and the host transform the official view falls back to.
+    static dispatch::CommandService instance(dispatch::host_operations());
     return instance;
 }
 

@@ -32,10 +32,11 @@ export function TabItem({ id }: { id: string }) {
   const entry = state.files[id];
   const active = state.activeTabId === id;
   const element = useRef<HTMLDivElement>(null);
-  // A tab that becomes active is scrolled into the strip's view.
+  // The active tab is kept in the strip's view, also when it grows as its document arrives.
+  const status = entry?.status;
   useEffect(() => {
     if (active) element.current?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
-  }, [active]);
+  }, [active, status]);
   if (!entry) return null;
   const amount = tabAmount(entry);
   return (

@@ -6,7 +6,7 @@ import { createContext, useCallback, useContext, useMemo, useState, type ReactNo
 import { compareSectionKeys } from "./keyOrder";
 import { EMPTY_MATCH_LIST, buildMatchList, matchAt, mergeEntries } from "./matchList";
 import { LINES_PER_PAGE } from "./paging";
-import { countSources, type MatchEntry, type SearchSource } from "./sources";
+import { countSources, type MatchEntry, type SearchSources } from "./sources";
 
 export interface SearchApi {
   query: string;
@@ -37,15 +37,18 @@ const HighlightContext = createContext<HighlightApi | null>(null);
 
 type Registry = ReadonlyMap<string, MatchEntry>;
 const EMPTY_REGISTRY: Registry = new Map();
-const NO_SOURCES: readonly SearchSource[] = [];
+const NO_SOURCES: SearchSources = [];
 
 export function SearchProvider({
   children,
   sources = NO_SOURCES,
 }: {
   children: ReactNode;
-  /** Texts counted without being drawn, in key order; the same list for as long as the document stays. */
-  sources?: readonly SearchSource[];
+  /**
+   * Texts counted without being drawn, in key order: a list, or a function that makes it on the
+   * first search; the same value for as long as the document stays.
+   */
+  sources?: SearchSources;
 }) {
   const [query, setQueryState] = useState("");
   const [isOpen, setIsOpen] = useState(false);

@@ -5,4 +5,4 @@ export type { HighlightProps } from "./Highlight";
 export { compareSectionKeys } from "./keyOrder";
 export { findMatches, foldCase, splitMatches } from "./match";
 export { LINES_PER_PAGE } from "./paging";
-export type { SearchSource } from "./sources";
+export type { SearchSource, SearchSources } from "./sources";

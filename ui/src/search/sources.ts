@@ -15,28 +15,37 @@ export interface MatchEntry {
   lineIndex: number | null;
 }
 
-// Folded texts are kept per source list (per document) and made on the first search only.
-const foldedCache = new WeakMap<readonly SearchSource[], string[]>();
+/** The texts themselves, or a maker called on the first search (a large document pays nothing before). */
+export type SearchSources = readonly SearchSource[] | (() => readonly SearchSource[]);
 
-function foldedTexts(sources: readonly SearchSource[]): string[] {
-  let folded = foldedCache.get(sources);
-  if (folded === undefined) {
-    folded = sources.map((s) => foldCase(s.text));
-    foldedCache.set(sources, folded);
+interface Prepared {
+  list: readonly SearchSource[];
+  folded: string[];
+}
+
+// Texts and their folded forms, kept per sources value (per document) and made on the first search only.
+const prepared = new WeakMap<object, Prepared>();
+
+function prepare(sources: SearchSources): Prepared {
+  let ready = prepared.get(sources);
+  if (ready === undefined) {
+    const list = typeof sources === "function" ? sources() : sources;
+    ready = { list, folded: list.map((s) => foldCase(s.text)) };
+    prepared.set(sources, ready);
   }
-  return folded;
+  return ready;
 }
 
 /** The entries of the sources that hold the query, in the sources' order. */
-export function countSources(sources: readonly SearchSource[], query: string): MatchEntry[] {
-  if (query === "" || sources.length === 0) return [];
-  const folded = foldedTexts(sources);
+export function countSources(sources: SearchSources, query: string): MatchEntry[] {
+  if (query === "") return [];
+  const { list, folded } = prepare(sources);
   const foldedQuery = foldCase(query);
   const entries: MatchEntry[] = [];
-  for (let i = 0; i < sources.length; i++) {
+  for (let i = 0; i < list.length; i++) {
     const count = countFolded(folded[i], foldedQuery);
     if (count > 0) {
-      const s = sources[i];
+      const s = list[i];
       entries.push({ sectionKey: s.sectionKey, count, lineIndex: s.lineIndex });
     }
   }

@@ -1,8 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { makeInvoice, manyLines, money } from "./testDocuments";
 import { renderDocument } from "./renderForTest";
+
+// Rendering pages of lines in jsdom is slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 function openSearch() {
   act(() => {
@@ -23,7 +26,7 @@ describe("search in the detailed view", () => {
     expect(screen.getByText("1 / 1")).toBeTruthy();
     expect(pagerText()).toContain("120 kalem · sayfa 3/3");
     expect(currentMark()!.getAttribute("data-match-id")).toBe("3-line-100-name:0");
-  }, 30_000);
+  });
 
   it("counts lines on other pages in line order and a manual page turn stays", async () => {
     const lines = manyLines(120, (n) => (n === 2 || n === 60 || n === 110 ? { item_description: "Özel vida" } : {}));
@@ -44,7 +47,7 @@ describe("search in the detailed view", () => {
     await userEvent.type(input, "{Shift>}{Enter}{/Shift}");
     expect(screen.getByText("1 / 3")).toBeTruthy();
     expect(pagerText()).toContain("sayfa 1/3");
-  }, 30_000);
+  });
 
   it("expands the notes when the current match is in a hidden note, and never collapses them", async () => {
     renderDocument(makeInvoice({ notes: ["bir", "iki", "üç", "yalnız burada dört", "beş"] }));

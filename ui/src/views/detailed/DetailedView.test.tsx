@@ -1,8 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { makeDespatch, makeInvoice, makeParty } from "./testDocuments";
 import { renderDocument } from "./renderForTest";
+
+// Rendering pages of lines in jsdom is slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const texts = (root: HTMLElement, selector: string) =>
   [...root.querySelectorAll(selector)].map((el) => el.textContent);

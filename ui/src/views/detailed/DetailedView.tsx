@@ -25,7 +25,8 @@ export function DetailedView({ entry }: { entry: FileEntry }) {
 }
 
 export function DetailedDocument({ document }: { document: EBelgeDocument }) {
-  const sources = useMemo(() => hiddenSearchSources(document), [document]);
+  // The line and note texts are gathered on the first search, not before the first paint.
+  const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
   return (
     <SearchProvider sources={sources}>
       <DetailedLayout document={document} />

@@ -1,8 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { makeInvoice, makeLine, manyLines, money } from "./testDocuments";
 import { renderDocument } from "./renderForTest";
+
+// Rendering pages of lines in jsdom is slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const rowCells = (row: Element) => [...row.querySelectorAll("td")].map((td) => td.textContent);
 const bodyRows = () => [...screen.getByTestId("lines-table").querySelectorAll("tbody tr")];

@@ -1,5 +1,6 @@
 // The floating search bar shared by both document views. It holds no search state: the view
-// hands it the query, the match counts and the callbacks.
+// hands it the query, the match counts and the callbacks. It floats 12px below the top of its
+// nearest positioned ancestor, so a view places it inside its own `position: relative` area.
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { ChevronDownIcon, ChevronUpIcon, CloseIcon, SearchIcon } from "../../theme/icons";
 import "./toolbar.css";
