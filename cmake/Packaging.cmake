@@ -3,9 +3,6 @@
 include(GNUInstallDirs)
 
 install(TARGETS telvaro-ebelge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET telvaro-ebelge-cli)
-  install(TARGETS telvaro-ebelge-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 set(ebelge_data "${CMAKE_SOURCE_DIR}/src/lib/platform/data")
 install(FILES "${ebelge_data}/telvaro-ebelge.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${ebelge_data}/telvaro-ebelge.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

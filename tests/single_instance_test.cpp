@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -180,6 +182,34 @@ TEST_F(Channel, AFloodStopsAtTheBound) {
     EXPECT_LE(buffer.size(), 256u * 1024u);
     ::close(pair[0]);  // the writer's next send fails and it stops
     writer.join();
+}
+
+TEST_F(Channel, AnotherUsersHandOffIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    // A socket the other user can reach, so only the peer check stands in the way.
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
+    const std::string path = runtime_ + "/open.sock";
+    const int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listen_fd, 4), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const std::string message = encode_handoff(Handoff{"/tmp", {"telvaro-ebelge", "evil.xml"}});
+        ::_exit(send_to_running(path, message, 1000ms) ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not even connect";
+    EXPECT_EQ(accept_same_user(listen_fd), -1);
+    ::close(listen_fd);
 }
 
 TEST_F(Channel, NoRunningCopyMeansTheHandOffFails) {

@@ -17,6 +17,9 @@ const invoiceNumber = "E102022000000457";
 const despatchFile = "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml";
 const despatchNumber = "KYI2025000001098";
 
+const officialPageText = `const f = document.querySelector("iframe");
+  return (f && f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent.trim()) || "";`;
+
 const running = [];
 async function start(options) {
   const viewer = await startViewer(options);
@@ -33,7 +36,10 @@ describe("start-up", () => {
     await waitForTab(driver, invoiceNumber);
     assert.equal((await tabTitles(driver)).length, 1);
     assert.equal(await driver.getTitle(), "Telvaro e-Belge Görüntüleyici");
-    await sleep(1500); // let the official view paint before the picture
+    // The official view's in-memory page loads in its frame (the page rules let blob: frames in).
+    await driver.wait(() => driver.executeScript(officialPageText), WAIT, "the official page stayed empty");
+    assert.match(await driver.executeScript(officialPageText), new RegExp(invoiceNumber));
+    await sleep(1000); // let it paint before the picture
     screenshot("invoice-open");
     await stop();
   });
@@ -236,9 +242,15 @@ describe("window input", () => {
     spawnSync("xdotool", ["mousemove", "--window", window, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + 200))]);
     spawnSync("xdotool", ["click", "1"]);
     await driver.wait(async () => (await driver.executeScript("return document.activeElement && document.activeElement.localName")) === "iframe", WAIT, "the frame did not take the focus");
+    await driver.executeScript(`window.__openSearchCount = 0;
+      document.addEventListener("open-search", () => { window.__openSearchCount += 1; });`);
     spawnSync("xdotool", ["key", "ctrl+f"]);
     await driver.wait(until.elementLocated(By.css('[role="search"]')), WAIT, "no search bar");
     await sleep(500);
+    // The frame's own handler may also send the event (WebKitGTK 2.50 lets it); opening is
+    // idempotent, so there is still one search bar.
+    assert.ok((await driver.executeScript("return window.__openSearchCount")) >= 1);
+    assert.equal((await driver.findElements(By.css('[role="search"]'))).length, 1);
     screenshot("official-search");
     await stop();
   });

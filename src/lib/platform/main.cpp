@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app.hpp"
@@ -28,8 +29,10 @@ std::string current_dir() {
 // A later copy hands its working directory and arguments to the running one. true when the
 // running copy took them; false means no channel answered and this copy starts on its own.
 bool hand_off(const instance::ChannelPaths& paths, int argc, char** argv) {
-    instance::Handoff handoff{current_dir(), std::vector<std::string>(argv, argv + argc)};
-    if (handoff.working_dir.empty()) handoff.working_dir = "/";
+    // An unreadable working directory (deleted, say) still hands absolute paths over whole.
+    std::string working_dir = current_dir();
+    if (working_dir.empty()) working_dir.push_back('/');
+    instance::Handoff handoff{std::move(working_dir), std::vector<std::string>(argv, argv + argc)};
     const std::string message = instance::encode_handoff(handoff);
     if (message.size() > instance::kMaxHandoffBytes) return false;
     return instance::send_to_running(paths.socket, message, std::chrono::milliseconds(1000));

@@ -84,9 +84,10 @@ bool is_zoom_key(guint keyval) {
     }
 }
 
-// Key presses inside the official view's sandboxed frame never reach the page's scripts, so
-// Ctrl/Cmd+F there would do nothing. When the focus is in a frame, send the page "open-search";
-// elsewhere the page's own shortcut handles the key.
+// The official view's frame is sandboxed without scripts; whether a key press inside it reaches
+// the listener the page put on it depends on the engine. So when the focus is in a frame, the
+// host itself sends the page "open-search" on Ctrl/Cmd+F (opening the search bar twice is
+// harmless); elsewhere the page's own shortcut handles the key.
 constexpr const char* kSearchFromFrame =
     "(() => { const el = document.activeElement;"
     " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('open-search')); })();";
@@ -113,7 +114,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
     return FALSE;
 }
 
-gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;  // our own doing, on the way out
     App& app = *static_cast<App*>(data);
     g_printerr("telvaro-ebelge: the web view stopped unexpectedly\n");
     show_message_box(app.window, GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
