@@ -61,6 +61,15 @@ void forward_startup_paths(App& app, int argc, char** argv) {
     }).detach();
 }
 
+// WebKit's DMA-BUF renderer paints nothing on machines without a GPU render node (virtual
+// machines, Xvfb): fall back to its shared-memory renderer there, unless the user chose.
+void prefer_working_renderer() {
+    if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) return;
+    for (int node = 128; node < 136; ++node)
+        if (::access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0) return;
+    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +85,7 @@ int main(int argc, char** argv) {
                    channel_error.c_str());
     }
 
+    prefer_working_renderer();
     g_set_prgname(kProgramName);
     g_set_application_name(kWindowTitle);
     // GTK must not take options out of the argument list: every argument is a path.
