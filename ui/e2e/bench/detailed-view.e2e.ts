@@ -31,13 +31,13 @@ function installBenchHooks() {
       return value;
     });
   const nextPaint = () => new Promise<number>((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0)));
-  w.__benchAfterChange = (selector: string, ready: () => boolean) =>
+  w.__benchAfterChange = (selector: string, ready: () => boolean, timeoutMs = 20_000) =>
     new Promise<number>((resolve) => {
       // A change that never comes reads as NaN instead of hanging the run.
       const timer = setTimeout(() => {
         observer.disconnect();
         resolve(Number.NaN);
-      }, 20_000);
+      }, timeoutMs);
       const done = () => {
         clearTimeout(timer);
         observer.disconnect();
@@ -52,7 +52,7 @@ function installBenchHooks() {
 
 type BenchWindow = Window & {
   __benchParsedAt: number;
-  __benchAfterChange: (selector: string, ready: () => boolean) => Promise<number>;
+  __benchAfterChange: (selector: string, ready: () => boolean, timeoutMs?: number) => Promise<number>;
   __benchKeyAt: number;
 };
 
@@ -84,7 +84,11 @@ describe.skipIf(!process.env.TELVARO_BENCH)("detailed view bench", () => {
 
       // parsed → first painted page
       const painted = page.evaluate(() =>
-        (window as unknown as BenchWindow).__benchAfterChange("body", () => !!document.querySelector('[data-testid="lines-table"] tbody tr')),
+        (window as unknown as BenchWindow).__benchAfterChange(
+          "body",
+          () => !!document.querySelector('[data-testid="lines-table"] tbody tr'),
+          500_000, // a large file takes the host a while to read and send
+        ),
       );
       await h.emitOpenFiles([file]);
       const paintAt = await painted;
