@@ -8,7 +8,7 @@
 //                 the same task) to the first painted frame with the lines table
 //   page turn     from the click on "Sonraki →" to the painted frame with the new page (median of 5)
 //   keystroke     from keydown in the search box to the painted frame with the new counter and marks
-//                 (median and worst over the query "ürün 7" typed one key at a time)
+//                 (median and worst over the query "stk-00001" typed one key at a time)
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -17,7 +17,7 @@ import path from "node:path";
 import { repoRoot, startHarness, type Harness } from "../harness";
 
 const SIZES = (process.env.TELVARO_BENCH_LINES ?? "100,10000,100000").split(",").map(Number);
-const QUERY = "ürün 7";
+const QUERY = "stk-00001";
 
 // Installed in the page before its scripts: stamps the moment the last host reply of a file lands,
 // and offers "wait for a DOM change, then for the next painted frame".
@@ -31,9 +31,15 @@ function installBenchHooks() {
       return value;
     });
   const nextPaint = () => new Promise<number>((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0)));
-  w.__benchAfterChange = (selector: string, ready: () => boolean) =>
+  w.__benchAfterChange = (selector: string, ready: () => boolean, timeoutMs = 20_000) =>
     new Promise<number>((resolve) => {
+      // A change that never comes reads as NaN instead of hanging the run.
+      const timer = setTimeout(() => {
+        observer.disconnect();
+        resolve(Number.NaN);
+      }, timeoutMs);
       const done = () => {
+        clearTimeout(timer);
         observer.disconnect();
         void nextPaint().then(resolve);
       };
@@ -46,7 +52,7 @@ function installBenchHooks() {
 
 type BenchWindow = Window & {
   __benchParsedAt: number;
-  __benchAfterChange: (selector: string, ready: () => boolean) => Promise<number>;
+  __benchAfterChange: (selector: string, ready: () => boolean, timeoutMs?: number) => Promise<number>;
   __benchKeyAt: number;
 };
 
@@ -78,7 +84,11 @@ describe.skipIf(!process.env.TELVARO_BENCH)("detailed view bench", () => {
 
       // parsed → first painted page
       const painted = page.evaluate(() =>
-        (window as unknown as BenchWindow).__benchAfterChange("body", () => !!document.querySelector('[data-testid="lines-table"] tbody tr')),
+        (window as unknown as BenchWindow).__benchAfterChange(
+          "body",
+          () => !!document.querySelector('[data-testid="lines-table"] tbody tr'),
+          500_000, // a large file takes the host a while to read and send
+        ),
       );
       await h.emitOpenFiles([file]);
       const paintAt = await painted;
@@ -116,7 +126,7 @@ describe.skipIf(!process.env.TELVARO_BENCH)("detailed view bench", () => {
         const changed = page.evaluate(() =>
           (window as unknown as BenchWindow).__benchAfterChange('[data-testid="detailed-view"]', () => true),
         );
-        await input.press(ch === " " ? "Space" : ch);
+        await input.press(ch);
         const at = await changed;
         keys.push(at - (await page.evaluate(() => (window as unknown as BenchWindow).__benchKeyAt)));
       }
