@@ -26,6 +26,8 @@ describe("hidden search sources", () => {
     [{ charge_indicator: false, reason: null, multiplier_factor: "10" }, "İskonto (%10)"],
     [{ charge_indicator: true, reason: "", multiplier_factor: null }, "Masraf"],
     [{ charge_indicator: true, reason: "Nakliye", multiplier_factor: "2.5" }, "Nakliye (%2.5)"],
+    // UBL's fraction: 0.20 is twenty per cent.
+    [{ charge_indicator: false, reason: "Kampanya", multiplier_factor: "0.20" }, "Kampanya (%20)"],
   ])("allowance row text %#", (partial, text) => {
     expect(allowanceChargeText({ ...partial, amount: money("1"), base_amount: null })).toBe(text);
   });

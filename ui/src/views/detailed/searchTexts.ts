@@ -2,11 +2,12 @@
 // for drawing and for counting, so that the search counts exactly what a page would show.
 import type { AllowanceCharge, EBelgeDocument, InvoiceLine } from "../../types/model";
 import type { SearchSource } from "../../search";
+import { formatMultiplierFactor } from "../../format";
 
-/** The words of an allowance or charge row after its sign: reason (or Masraf / İskonto), then (%factor). */
+/** The words of an allowance or charge row after its sign: reason (or Masraf / İskonto), then (%percent). */
 export function allowanceChargeText(ac: AllowanceCharge): string {
   const reason = ac.reason ? ac.reason : ac.charge_indicator ? "Masraf" : "İskonto";
-  return ac.multiplier_factor ? `${reason} (%${ac.multiplier_factor})` : reason;
+  return ac.multiplier_factor ? `${reason} (%${formatMultiplierFactor(ac.multiplier_factor)})` : reason;
 }
 
 export const lineKey = (n: number, field: string) => `3-line-${n}-${field}`;
