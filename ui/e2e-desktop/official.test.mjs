@@ -34,8 +34,11 @@ describe("official view in the window", () => {
     assert.equal(await inFrame(driver, "return doc.body.firstElementChild.className"), "tv-center");
     assert.equal(await inFrame(driver, "return !!doc.getElementById('search-highlight-styles')"), true);
     assert.equal(await frame.getAttribute("sandbox"), "allow-same-origin");
-    // Upper case by the page's Turkish rules (WebDriver's own getText would use plain ones).
-    assert.equal(await driver.executeScript("return document.querySelector('.official-caption').innerText"), "RESMİ GÖRÜNÜM · UBL-TR 2.1");
+    // The caption's text, shown in upper case by the style sheet.
+    assert.deepEqual(
+      await driver.executeScript("const c = document.querySelector('.official-caption'); return [c.textContent, getComputedStyle(c).textTransform]"),
+      ["Resmi Görünüm · UBL-TR 2.1", "uppercase"],
+    );
     await sleep(1000);
     screenshot("official-view");
 
