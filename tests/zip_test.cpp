@@ -154,6 +154,7 @@ TEST_F(ZipTest, ExtractsXmlEntriesUnderFlatSafeNames) {
         {"stored.zip", {"a.xml", "b.Xml"}},
         {"zip64.zip", {"first.xml", "second.xml"}},
         {"cp437.zip", {u8(u8"fatura_Çüƒ.xml"), u8(u8"şirket.xml")}},
+        {"overlong-name.zip", {u8(u8"fatura_v┴ƒ.xml")}},
         {"slip.zip",
          {"fatura.xml", "absolute.xml", "drive.xml", "relative.xml", "unc.xml", "entry_5.xml", "back.xml",
           // Control bytes of an unflagged name are code page 437 graphics; controls that reach

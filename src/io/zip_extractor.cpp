@@ -117,9 +117,16 @@ Result<OpenArchive> open_archive(const std::string& path) {
 }
 
 // The name as text: UTF-8 when flagged or given in a Unicode path field, else code page 437
-// (the reader's guess also takes unflagged names that are valid UTF-8 as UTF-8).
+// (the reader's guess also takes unflagged names that are valid UTF-8 as UTF-8). The reader's
+// guess lets some invalid sequences through (overlong forms such as C1 9F); such a name is read
+// by the letter of the format instead, and made valid whatever happens, since it becomes a file
+// name, a path in the reply and part of error texts.
 std::string entry_name_of(zip_t* archive, zip_uint64_t index) {
-    if (const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS)) return name;
+    if (const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS)) {
+        if (is_valid_utf8(name)) return name;
+        if (const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT)) return decode_utf8_lossy(strict);
+        return decode_utf8_lossy(name);
+    }
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     return raw ? decode_utf8_lossy(raw) : std::string();
 }
