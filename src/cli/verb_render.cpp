@@ -1,6 +1,7 @@
 // render FILE [-o OUT]: writes the official view of a document as a standalone HTML page:
 // its embedded stylesheet applied by the host transform, with the official view's style
-// block and centring wrapper.
+// block and centring wrapper. The page is left as the stylesheet made it: its scripts are not
+// run here (the viewer settles them in a web view; this verb has none).
 #include <array>
 #include <cstdio>
 

@@ -15,7 +15,9 @@ constexpr std::array kVerbs{
     Verb{"validate", "FILE...", "say for each file whether it is a readable, supported e-document", &run_validate},
     Verb{"xslt", "FILE [-o OUT]", "write the document's embedded stylesheet to OUT or stdout", &run_xslt},
     Verb{"render", "FILE [-o OUT]",
-         "write the document's official view (its own stylesheet applied) as a standalone HTML page", &run_render},
+         "write the document's official view (its own stylesheet applied) as a standalone HTML page; "
+         "the page's scripts are not run, so what they draw (QR codes) is missing",
+         &run_render},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
 };
 

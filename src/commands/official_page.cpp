@@ -46,3 +46,44 @@ std::string wrap_official_page(std::string_view page) {
 }
 
 }  // namespace ebelge::commands
+
+namespace ebelge::commands {
+
+const std::string_view kSettlePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:";
+
+std::string with_settle_policy(std::string_view page) {
+    std::string text = "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+    text += kSettlePolicy;
+    text += "\">";
+    // A leading XML declaration or doctype stays first.
+    std::size_t start = 0;
+    while (start < page.size()) {
+        std::size_t open = page.find_first_not_of(" \t\r\n", start);
+        if (open == std::string_view::npos || page.compare(open, 2, "<?") != 0 && page.compare(open, 2, "<!") != 0) break;
+        if (page.compare(open, 4, "<!--") == 0) break;
+        std::size_t close = page.find('>', open);
+        if (close == std::string_view::npos) break;
+        start = close + 1;
+    }
+    return std::string(page.substr(0, start)) + text + std::string(page.substr(start));
+}
+
+const std::string_view kSettleSerializer = R"JS((() => {
+  for (const canvas of Array.from(document.querySelectorAll('canvas'))) {
+    let address = '';
+    try { address = canvas.toDataURL('image/png'); } catch (e) { continue; }
+    const image = document.createElement('img');
+    for (const name of ['id', 'class', 'style', 'title']) {
+      if (canvas.hasAttribute(name)) image.setAttribute(name, canvas.getAttribute(name));
+    }
+    image.setAttribute('width', String(canvas.width));
+    image.setAttribute('height', String(canvas.height));
+    image.setAttribute('src', address);
+    canvas.replaceWith(image);
+  }
+  const doctype = document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>' : '';
+  return doctype + document.documentElement.outerHTML;
+})())JS";
+
+}  // namespace ebelge::commands

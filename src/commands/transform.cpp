@@ -1,5 +1,7 @@
 #include "commands/transform.hpp"
 
+#include "commands/bounded_transform.hpp"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -261,7 +263,7 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
 }
 
 Reply transform_xslt(const std::string& xml, const std::string& xslt) {
-    TransformResult result = apply_stylesheet(xml, xslt);
+    TransformResult result = apply_stylesheet_bounded(xml, xslt);
     if (!result.ok) return Reply::failure(result.text);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

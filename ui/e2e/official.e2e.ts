@@ -1,6 +1,7 @@
-// The official view in Chromium against the real host, twice: once with the browser's own
-// XSLTProcessor, once with Chromium started without XSLT so that the page asks the host
-// (transform_xslt). Screenshots go to ui/screenshots/official-<mode>-<document>.png.
+// The official view in Chromium against the real host. The page always asks the host for the
+// transformed page (transform_xslt), even though Chromium has an XSLTProcessor of its own.
+// `serve` has no web view to settle scripts in, so pages show without what their scripts draw.
+// Screenshots go to ui/screenshots/official-<mode>-<document>.png.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { createServer, type Server } from "node:http";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -58,12 +59,9 @@ async function countingServer(): Promise<{ url: string; hits: string[]; close():
   };
 }
 
-const MODES = [
-  { mode: "page", chromiumArgs: [] as string[], processor: "function" },
-  { mode: "host", chromiumArgs: ["--disable-features=XSLT"], processor: "undefined" },
-];
+const MODES = [{ mode: "host", chromiumArgs: [] as string[] }];
 
-describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, processor }) => {
+describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs }) => {
   let h: Harness;
   let work: string;
   let outside: Awaited<ReturnType<typeof countingServer>>;
@@ -110,8 +108,8 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     await poll(frameText).toContain("TST2025000000001");
   }
 
-  it(`runs with XSLTProcessor ${processor === "function" ? "present" : "missing"}`, async () => {
-    expect(await h.page.evaluate(() => typeof XSLTProcessor)).toBe(processor);
+  it("runs in a browser that has an XSLTProcessor, which the page leaves unused", async () => {
+    expect(await h.page.evaluate(() => typeof XSLTProcessor)).toBe("function");
   });
 
   it("has the corpus documents with a stylesheet to render", () => {
@@ -128,9 +126,9 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
       margin: getComputedStyle(doc.body).marginTop,
     }));
     expect(wrapped).toEqual({ wrapper: "tv-center", centred: "center", margin: "0px" });
-    // Only the host mode asks the host (a development build's StrictMode asks twice).
+    // Always the host's transform.
     const transforms = h.calls.filter((c) => c.cmd === "transform_xslt").length;
-    expect(transforms > 0).toBe(mode === "host");
+    expect(transforms).toBeGreaterThan(0);
     await h.page.waitForTimeout(300); // let the page's images decode before the picture
     await h.screenshot(`official-${mode}-${name.replace(/\.xml$/, "")}`);
   });
@@ -217,12 +215,12 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
   it("shows the reason when the stylesheet cannot be used", async () => {
     const cases = [
       // The xsl prefix is declared nowhere in the stylesheet text.
-      { file: "unbound-prefix.xml", xslt: '<xsl:stylesheet version="1.0"><xsl:template match="/"/></xsl:stylesheet>', shown: /^XSLT ayristirma hatasi: / },
-      // Recurses for ever: both engines stop it, with a message (host) or without (page).
+      { file: "unbound-prefix.xml", xslt: '<xsl:stylesheet version="1.0"><xsl:template match="/"/></xsl:stylesheet>', shown: /^Invalid XSLT: .*xsl/s },
+      // Recurses for ever: the host stops it at its depth limit and says so.
       {
         file: "endless.xml",
         xslt: '<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:template match="/"><xsl:call-template name="l"/></xsl:template><xsl:template name="l"><xsl:call-template name="l"/></xsl:template></xsl:stylesheet>',
-        shown: mode === "host" ? /^XSLT transform failed: .*recursion/s : /^XSLT dönüsümü basarisiz oldu$/,
+        shown: /^XSLT transform failed: .*recursion/s,
       },
     ];
     for (const c of cases) {

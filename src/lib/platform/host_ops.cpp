@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "event_hub.hpp"
+#include "page_settler.hpp"
 
 namespace ebelge::platform {
 namespace {
 
-constexpr std::array<std::string_view, 5> kWindowOperations = {
-    "open_file_dialog", "open_url", "toggle_maximize", "listen_event", "unlisten_event"};
+constexpr std::array<std::string_view, 6> kWindowOperations = {
+    "open_file_dialog", "open_url", "toggle_maximize", "listen_event", "unlisten_event", "settle_page"};
 
 std::string json_string(const std::string& text) {
     rapidjson::StringBuffer buffer;
@@ -170,6 +171,12 @@ void run_window_operation(App& app, std::string_view name, const rapidjson::Valu
     if (name == "toggle_maximize") return toggle_maximize(app, std::move(done));
     if (name == "listen_event") return change_subscription(app, args, true, std::move(done));
     if (name == "unlisten_event") return change_subscription(app, args, false, std::move(done));
+    if (name == "settle_page") {
+        if (!args.IsObject() || !args.HasMember("html") || !args["html"].IsString()) {
+            return done(false, json_string("invalid args `html` for command `settle_page`"));
+        }
+        return settle_page(std::string(args["html"].GetString(), args["html"].GetStringLength()), std::move(done));
+    }
     done(false, json_string("Command " + std::string(name) + " not found"));
 }
 

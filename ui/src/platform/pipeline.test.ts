@@ -36,6 +36,7 @@ function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: stri
     extractXslt: (p) => answer("xslt", p, file(p).xslt ?? null) as Promise<XsltData | null>,
     extractFromZip: (p) => answer("zip", p, file(p).zip) as Promise<string[]>,
     transformXslt: () => Promise.reject("not used by the pipeline"),
+    settlePage: () => Promise.reject("not used by the pipeline"),
     openFilePicker: (filters) => {
       calls.push(`picker ${JSON.stringify(filters)}`);
       return answer("dialog", "", opts.picker ?? null) as Promise<string[] | null>;

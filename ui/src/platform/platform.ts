@@ -14,8 +14,11 @@ export interface Platform {
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
-  // Applies a stylesheet on the host, for web views without an XSLT processor: the result text.
+  // Applies a stylesheet on the host, within its time and memory limits: the result text.
   transformXslt(xml: string, xslt: string): Promise<string>;
+  // Runs a page's scripts once, away from the window, and gives back the markup they leave
+  // (canvases as images). Hosts without it reject, and the page shows without its drawings.
+  settlePage(html: string): Promise<string>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
   openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
@@ -44,6 +47,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
     transformXslt: (xml, xslt) => transport.invoke("transform_xslt", { xml, xslt }) as Promise<string>,
+    settlePage: (html) => transport.invoke("settle_page", { html }) as Promise<string>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
       if (chosen == null) return null;

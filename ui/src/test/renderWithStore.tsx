@@ -16,6 +16,7 @@ export function stubPlatform(): Platform {
     extractXslt: vi.fn(),
     extractFromZip: vi.fn(),
     transformXslt: vi.fn(),
+    settlePage: vi.fn(async () => Promise.reject("no settling here")),
     openFilePicker: vi.fn(async () => null),
     listenFileDrop: vi.fn(() => () => {}),
     listenOpenFiles: vi.fn(() => () => {}),

@@ -2,10 +2,10 @@ import { act, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderWithStore, stubPlatform } from "../../test/renderWithStore";
-import { STYLE_BLOCK } from "./pageEdits";
+import { STYLE_BLOCK, wrapOfficialPage } from "./pageEdits";
 import { OfficialView } from "./OfficialView";
 
-// jsdom has no XSLT processor, so these runs take the host's road (transform_xslt).
+// The page always comes from the host (transform_xslt); the page's own XSLT processor is never used.
 const PAGE = "<html><head></head><body><p>FATURA</p></body></html>";
 const data = (n: number) => ({ raw_xml: `<r n="${n}"/>`, xslt_content: "<xsl:stylesheet/>" });
 
@@ -78,5 +78,71 @@ describe("OfficialView", () => {
     expect(screen.queryByPlaceholderText("Belge içinde ara…")).toBeNull();
     act(() => void document.dispatchEvent(new Event("open-search")));
     expect(screen.getByPlaceholderText("Belge içinde ara…")).toBeTruthy();
+  });
+
+  it("never uses the page's XSLT processor", async () => {
+    const made = vi.fn();
+    vi.stubGlobal("XSLTProcessor", class { constructor() { made(); } });
+    const platform = stubPlatform();
+    platform.transformXslt = vi.fn(async () => PAGE);
+    renderWithStore(<OfficialView xsltData={data(7)} />, { platform });
+    await screen.findByTitle("e-Belge Resmi Görünüm");
+    expect(made).not.toHaveBeenCalled();
+    expect(platform.transformXslt).toHaveBeenCalledTimes(1);
+    vi.unstubAllGlobals();
+  });
+
+  it("shows the loading state until the host's page arrives, and drops a page that comes after the view closed", async () => {
+    const platform = stubPlatform();
+    let deliver: (page: string) => void = () => {};
+    platform.transformXslt = vi.fn(() => new Promise<string>((resolve) => (deliver = resolve)));
+    const view = renderWithStore(<OfficialView xsltData={data(8)} />, { platform });
+    expect(screen.getByText("Resmi görünüm hazırlanıyor…").closest("[aria-busy]")).toBeTruthy();
+    view.unmount();
+    await act(async () => deliver(PAGE));
+    // The page arrived for a view that is gone: its address was made and let go at once.
+    expect(made.length).toBe(1);
+    expect(revoked).toEqual(["blob:page-1"]);
+  });
+
+  const SCRIPTED = '<html><head></head><body><div id="qr"></div><script>draw()</script></body></html>';
+  const SETTLED = '<html><head></head><body><div id="qr"><img src="data:image/png;base64,AA=="></div><script>draw()</script></body></html>';
+
+  it.each([
+    ["the settled markup", async () => SETTLED, SETTLED],
+    ["the page without drawings when settling fails", () => Promise.reject("the page's scripts did not finish within 2 s"), SCRIPTED],
+    ["the page without drawings when the answer is not text", async () => ({ html: SETTLED }) as unknown as string, SCRIPTED],
+    ["the page without drawings when the answer is over the size cap", async () => "x".repeat(64 * 1024 * 1024 + 1), SCRIPTED],
+  ])("a page with scripts shows %s", async (_what, settle, shown) => {
+    const platform = stubPlatform();
+    platform.transformXslt = vi.fn(async () => SCRIPTED);
+    platform.settlePage = vi.fn(settle);
+    renderWithStore(<OfficialView xsltData={data(20 + SCRIPTED.length + shown.length)} />, { platform });
+    const frame = await screen.findByTitle("e-Belge Resmi Görünüm");
+    expect(platform.settlePage).toHaveBeenCalledWith(SCRIPTED);
+    expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
+    const text = await made[made.length - 1].text();
+    expect(text).toBe(wrapOfficialPage(shown));
+  });
+
+  it("a page without scripts is not settled", async () => {
+    const platform = stubPlatform();
+    platform.transformXslt = vi.fn(async () => PAGE);
+    renderWithStore(<OfficialView xsltData={data(30)} />, { platform });
+    await screen.findByTitle("e-Belge Resmi Görünüm");
+    expect(platform.settlePage).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["XSLT transform failed: CPU time limit of 10 s reached", "Sayfa hazırlanırken süre sınırı aşıldı."],
+    ["XSLT transform failed: memory limit of 1 GiB reached", "Sayfa hazırlanırken bellek sınırı aşıldı."],
+    ["XSLT transform failed: output limit of 256 MiB reached", "Sayfa boyut sınırını aştı."],
+  ])("a transform stopped at a limit (%s) says so in Turkish and keeps the host's text", async (failure, shown) => {
+    const platform = stubPlatform();
+    platform.transformXslt = vi.fn(() => Promise.reject(failure));
+    renderWithStore(<OfficialView xsltData={data(40 + failure.length)} />, { platform });
+    await screen.findByRole("alert");
+    expect(document.querySelector(".official-error-message")!.textContent).toBe(shown);
+    expect(document.querySelector(".official-error-detail")!.textContent).toBe(failure);
   });
 });

@@ -12,6 +12,19 @@ import "./official.css";
 
 const RENDER_FAILED = "XSLT dönüsümü basarisiz oldu";
 
+// The host names the limit a stylesheet ran into; the view says it in a few Turkish words and
+// keeps the host's text beneath.
+const LIMIT_MESSAGES: [RegExp, string][] = [
+  [/CPU time limit/, "Sayfa hazırlanırken süre sınırı aşıldı."],
+  [/memory limit/, "Sayfa hazırlanırken bellek sınırı aşıldı."],
+  [/output limit/, "Sayfa boyut sınırını aştı."],
+];
+
+export function limitMessage(failure: string): string | null {
+  for (const [pattern, message] of LIMIT_MESSAGES) if (pattern.test(failure)) return message;
+  return null;
+}
+
 // Ctrl/Cmd+F with the focus inside the frame opens our search bar, not the web view's own.
 // Web views that keep key events from reaching a script-less frame get the same from the
 // platform layer, which sends "open-search" itself.
@@ -88,7 +101,8 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
             <ViewToolbar onSearch={search.open} />
           </div>
           <div className="official-error" role="alert">
-            <p className="official-error-message">{renderError}</p>
+            <p className="official-error-message">{limitMessage(renderError) ?? renderError}</p>
+            {limitMessage(renderError) !== null && <p className="official-error-detail mono">{renderError}</p>}
             <p className="official-error-hint">Detayli gorünüme gecmeyi deneyin</p>
           </div>
         </div>
@@ -108,7 +122,9 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
                   onLoad={onFrameLoad}
                 />
               ) : (
-                <div className="official-frame" aria-busy="true" />
+                <div className="official-frame official-loading" aria-busy="true">
+                  <span className="official-loading-text">Resmi görünüm hazırlanıyor…</span>
+                </div>
               )}
             </div>
             <p className="official-caption mono">Resmi Görünüm · UBL-TR 2.1</p>

@@ -1,42 +1,33 @@
-// The official-view renderer: applies a document's own stylesheet and makes the result an
-// in-memory page. The web view's XSLT processor does the transform where there is one;
-// where the engine has dropped it, the host does (operation "transform_xslt").
+// The official-view renderer: the host applies the document's own stylesheet (operation
+// "transform_xslt", in a helper process with time and memory limits), and a page whose
+// scripts draw part of it (QR codes) is settled by the host (operation "settle_page"): run once
+// where it cannot reach the window, then read back with its drawings as images. The result
+// becomes an in-memory page for the script-less frame. The page itself never runs a
+// stylesheet or the issuer's scripts.
 import { wrapOfficialPage } from "./pageEdits";
-
-const XHTML_NS = "http://www.w3.org/1999/xhtml";
 
 // Asks the host to apply `xslt` to `xml`; resolves with the serialised result text and
 // rejects with the host's failure text.
 export type HostTransform = (xml: string, xslt: string) => Promise<string>;
+// Asks the host to run the page's scripts once and give back the markup they leave.
+export type HostSettle = (html: string) => Promise<string>;
 
 export interface OfficialRenderer {
   // Resolves with a temporary page address; rejects with an Error whose message says why
-  // (an empty message when the engine gave none).
+  // (an empty message when the host gave none).
   renderToBlob(xml: string, xslt: string): Promise<string>;
   revokeBlob(address: string): void;
 }
 
 export class RenderError extends Error {}
 
-// The parser reports a failure as a "parsererror" element in the XHTML namespace; an
-// element of that name in the document's own namespaces is just content.
-function parseOrFail(text: string, prefix: string): Document {
-  const doc = new DOMParser().parseFromString(text, "application/xml");
-  const error = doc.getElementsByTagNameNS(XHTML_NS, "parsererror")[0];
-  if (error) throw new RenderError(prefix + (error.textContent ?? ""));
-  return doc;
-}
+// A settled page larger than this is not taken; the page without its drawings is shown.
+export const MAX_SETTLED_LENGTH = 64 * 1024 * 1024;
 
-function transformInPage(xmlDoc: Document, xsltDoc: Document): string {
-  const processor = new XSLTProcessor();
-  processor.importStylesheet(xsltDoc);
-  const result = processor.transformToDocument(xmlDoc) as Document | null;
-  if (!result) throw new RenderError("");
-  return new XMLSerializer().serializeToString(result);
-}
+const SCRIPT_TAG = /<script[\s>/]/i;
 
-function hasXsltProcessor(): boolean {
-  return typeof XSLTProcessor !== "undefined";
+export function hasScripts(page: string): boolean {
+  return SCRIPT_TAG.test(page);
 }
 
 function messageOf(failure: unknown): string {
@@ -45,20 +36,47 @@ function messageOf(failure: unknown): string {
   return "";
 }
 
-export function createOfficialRenderer(hostTransform: HostTransform): OfficialRenderer {
+// The settled markup when the host gave a string under the cap; the page as it was otherwise
+// (settling is best effort: the page shows without what its scripts draw).
+export async function settled(page: string, settle: HostSettle | undefined): Promise<string> {
+  if (!settle || !hasScripts(page)) return page;
+  try {
+    const markup: unknown = await settle(page);
+    if (typeof markup === "string" && markup.length > 0 && markup.length <= MAX_SETTLED_LENGTH) return markup;
+  } catch {
+    // fall through: shown without the scripts' drawings
+  }
+  return page;
+}
+
+// The last few pages made, so that going back to "Resmi" shows the page at once.
+const KEEP_PAGES = 6;
+
+export function createOfficialRenderer(hostTransform: HostTransform, hostSettle?: HostSettle): OfficialRenderer {
+  const made = new Map<string, Promise<string>>();
+  const keyOf = (xml: string, xslt: string) => `${xml.length}:${xslt.length}:${xslt}\u0000${xml}`;
+  async function page(xml: string, xslt: string): Promise<string> {
+    let text: unknown;
+    try {
+      text = await hostTransform(xml, xslt);
+    } catch (failure) {
+      throw new RenderError(messageOf(failure));
+    }
+    if (typeof text !== "string") throw new RenderError("");
+    return wrapOfficialPage(await settled(text, hostSettle));
+  }
   return {
     async renderToBlob(xml, xslt) {
-      const xmlDoc = parseOrFail(xml, "XML ayristirma hatasi: ");
-      const xsltDoc = parseOrFail(xslt, "XSLT ayristirma hatasi: ");
-      let page: unknown;
-      try {
-        page = hasXsltProcessor() ? transformInPage(xmlDoc, xsltDoc) : await hostTransform(xml, xslt);
-      } catch (failure) {
-        throw failure instanceof RenderError ? failure : new RenderError(messageOf(failure));
+      const key = keyOf(xml, xslt);
+      let pending = made.get(key);
+      if (!pending) {
+        pending = page(xml, xslt);
+        made.set(key, pending);
+        pending.catch(() => made.delete(key));
+        while (made.size > KEEP_PAGES) made.delete(made.keys().next().value as string);
       }
-      if (typeof page !== "string") throw new RenderError("");
-      const blob = new Blob([wrapOfficialPage(page)], { type: "text/html;charset=utf-8" });
-      return URL.createObjectURL(blob);
+      const text = await pending;
+      return URL.createObjectURL(new Blob([text], { type: "text/html;charset=utf-8" }));
     },
     revokeBlob(address) {
       URL.revokeObjectURL(address);
@@ -66,12 +84,15 @@ export function createOfficialRenderer(hostTransform: HostTransform): OfficialRe
   };
 }
 
-// The interface's one renderer, asking the host through the given bridge when it must.
+// The interface's one renderer per bridge.
 const renderers = new WeakMap<object, OfficialRenderer>();
-export function officialRendererFor(bridge: { transformXslt: HostTransform }): OfficialRenderer {
+export function officialRendererFor(bridge: { transformXslt: HostTransform; settlePage?: HostSettle }): OfficialRenderer {
   let renderer = renderers.get(bridge);
   if (!renderer) {
-    renderer = createOfficialRenderer((xml, xslt) => bridge.transformXslt(xml, xslt));
+    renderer = createOfficialRenderer(
+      (xml, xslt) => bridge.transformXslt(xml, xslt),
+      bridge.settlePage ? (html) => bridge.settlePage!(html) : undefined,
+    );
     renderers.set(bridge, renderer);
   }
   return renderer;

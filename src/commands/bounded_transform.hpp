@@ -1,0 +1,34 @@
+#pragma once
+// Runs a document's stylesheet in a helper process (telvaro-ebelge-xslt) under CPU-time,
+// memory and output limits, so that a stylesheet that loops, grows without end or crashes
+// libxslt costs one failed page and never the program that asked.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "commands/transform.hpp"
+
+namespace ebelge::commands {
+
+struct ProcessLimits {
+    unsigned cpu_seconds = 10;                        // CPU time of the helper
+    std::size_t memory_bytes = std::size_t{1} << 30;  // address space of the helper (1 GiB)
+    std::size_t output_bytes = std::size_t{256} << 20;  // serialised page (256 MiB)
+};
+
+// The helper's executable: $TELVARO_EBELGE_XSLT_HELPER, else telvaro-ebelge-xslt next to
+// the running program, else in ../libexec/telvaro-ebelge/ from it. Empty when none is found.
+std::string find_transform_helper();
+
+// Applies `xslt` to `xml` in a fresh helper process. A failure text names the limit that
+// ended the transform: "CPU time limit", "memory limit" or "output limit".
+TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view xslt,
+                                         const ProcessLimits& process = {},
+                                         const TransformLimits& steps = {},
+                                         const std::string& helper = find_transform_helper());
+
+// The helper's side: reads the request from `in`, applies it within the limits given on
+// its command line and writes the answer to `out`. Returns the exit status.
+int serve_transform_request(int argc, char** argv, int in, int out);
+
+}  // namespace ebelge::commands

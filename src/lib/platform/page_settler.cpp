@@ -1,0 +1,214 @@
+#include "page_settler.hpp"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <utility>
+
+#include "commands/official_page.hpp"
+
+namespace ebelge::platform {
+namespace {
+
+// Scripts that draw on load (or just after, from a timer or an image's onload) have this long
+// once the load has finished.
+constexpr unsigned kAfterLoadMs = 150;
+constexpr const char* kSettleWorld = "telvaro-settle";
+
+std::string json_string(const char* text, std::size_t size) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text, static_cast<rapidjson::SizeType>(size));
+    return buffer.GetString();
+}
+
+// A context of its own: its pages run in their own web process, with no storage on disk,
+// no custom scheme and no script message handler.
+WebKitWebContext* settle_context() {
+    static WebKitWebContext* context = [] {
+        WebKitWebContext* made = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        return made;
+    }();
+    return context;
+}
+
+struct Settling {
+    CallDone done;
+    GtkWidget* holder = nullptr;  // an offscreen window, so the page has a size to lay out in
+    WebKitWebView* view = nullptr;
+    guint timeout = 0;
+    guint after_load = 0;
+    bool loaded_once = false;
+    bool answered = false;
+};
+
+void finish(Settling* s, bool ok, std::string json) {
+    if (s->answered) return;
+    s->answered = true;
+    if (s->timeout) g_source_remove(s->timeout);
+    if (s->after_load) g_source_remove(s->after_load);
+    s->timeout = s->after_load = 0;
+    CallDone done = std::move(s->done);
+    // A page still running (an endless script) ends with its process.
+    if (!ok) webkit_web_view_terminate_web_process(s->view);
+    g_signal_handlers_disconnect_matched(s->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, s);
+    gtk_widget_destroy(s->holder);
+    s->holder = nullptr;
+    done(ok, std::move(json));
+    // The record goes once no callback of the view can reach it any more.
+    g_idle_add([](gpointer data) -> gboolean { delete static_cast<Settling*>(data); return G_SOURCE_REMOVE; }, s);
+}
+
+void on_serialised(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (s->answered) {
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        return;
+    }
+    if (!value) {
+        std::string reason = std::string("the page could not be read back: ") + (error ? error->message : "no value");
+        if (error) g_error_free(error);
+        return finish(s, false, json_string(reason.data(), reason.size()));
+    }
+    if (!jsc_value_is_string(value)) {
+        g_object_unref(value);
+        return finish(s, false, json_string("the page came back as something other than text", 47));
+    }
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    g_object_unref(value);
+    gsize size = 0;
+    const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    // The bytes end with the string's terminating zero.
+    if (size > 0 && text[size - 1] == '\0') --size;
+    std::string reply;
+    bool ok = size <= commands::kMaxSettledBytes;
+    if (ok) {
+        reply = json_string(text ? text : "", size);
+    } else {
+        const std::string reason = "the settled page is larger than the size cap";
+        reply = json_string(reason.data(), reason.size());
+    }
+    g_bytes_unref(bytes);
+    finish(s, ok, std::move(reply));
+}
+
+gboolean serialise(gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    s->after_load = 0;
+    const std::string_view script = commands::kSettleSerializer;
+    webkit_web_view_evaluate_javascript(s->view, script.data(), static_cast<gssize>(script.size()), kSettleWorld,
+                                        nullptr, nullptr, on_serialised, s);
+    return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || s->loaded_once || s->answered) return;
+    s->loaded_once = true;
+    s->after_load = g_timeout_add(kAfterLoadMs, serialise, s);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    if (!s->loaded_once) {
+        const std::string reason = std::string("the page did not load: ") + error->message;
+        finish(s, false, json_string(reason.data(), reason.size()));
+    }
+    return TRUE;
+}
+
+gboolean on_timeout(gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    s->timeout = 0;
+    const std::string reason = "the page's scripts did not finish within 2 s";
+    finish(s, false, json_string(reason.data(), reason.size()));
+    return G_SOURCE_REMOVE;
+}
+
+// The page loads once; anything it starts afterwards (a link, a form, location changes, a new
+// window) goes nowhere.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* s = static_cast<Settling*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !s->loaded_once) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (g_strcmp0(uri, "about:blank") == 0 && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+            !webkit_navigation_action_is_user_gesture(action)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    // alert, confirm and prompt answer at once, as if dismissed.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+        webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    }
+    return TRUE;
+}
+
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+WebKitSettings* settle_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_auto_load_images(settings, TRUE);
+    return settings;
+}
+
+}  // namespace
+
+void settle_page(const std::string& html, CallDone done) {
+    auto* s = new Settling{std::move(done)};
+    WebKitSettings* settings = settle_settings();
+    s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", settle_context(), "settings", settings, nullptr));
+    g_object_unref(settings);
+    s->holder = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(s->holder), 1000, 1400);
+    gtk_container_add(GTK_CONTAINER(s->holder), GTK_WIDGET(s->view));
+    gtk_widget_show_all(s->holder);
+
+    g_signal_connect(s->view, "decide-policy", G_CALLBACK(on_decide_policy), s);
+    g_signal_connect(s->view, "create", G_CALLBACK(on_create), s);
+    g_signal_connect(s->view, "script-dialog", G_CALLBACK(on_script_dialog), s);
+    g_signal_connect(s->view, "permission-request", G_CALLBACK(on_permission), s);
+    g_signal_connect(s->view, "load-changed", G_CALLBACK(on_load_changed), s);
+    g_signal_connect(s->view, "load-failed", G_CALLBACK(on_load_failed), s);
+    s->timeout = g_timeout_add(kSettleTimeoutMs, on_timeout, s);
+
+    const std::string page = commands::with_settle_policy(html);
+    webkit_web_view_load_html(s->view, page.c_str(), "about:blank");
+}
+
+}  // namespace ebelge::platform
