@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ constexpr char kOk = 'O';
 constexpr char kFailed = 'F';
 constexpr char kOutOfMemory = 'M';
 constexpr char kTooLarge = 'L';
+// A request: xml length, xslt length, CPU seconds, memory bytes, output bytes, template depth,
+// template variables, instructions, XPath steps; 8 little-endian bytes each. Then the texts.
+// An answer: its kind, the text's length (8 bytes), the text.
+constexpr std::size_t kHeaderFields = 9;
 
 std::string mib(std::size_t bytes) {
     if (bytes >= (std::size_t{1} << 30) && bytes % (std::size_t{1} << 30) == 0) {
@@ -68,8 +75,8 @@ char* counting_strdup(const char* text) {
 }
 
 void on_new_failure() {
-    static const char answer[] = {kOutOfMemory};
-    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, answer, 1);
+    static const char answer[9] = {kOutOfMemory};
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, answer, sizeof answer);
     std::_Exit(3);
 }
 
@@ -93,13 +100,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-unsigned long long number_after(int argc, char** argv, const char* name, unsigned long long fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::strtoull(argv[i + 1], nullptr, 10);
-    }
-    return fallback;
 }
 
 // The two lengths are sent first, as 8 little-endian bytes each.
@@ -163,10 +163,12 @@ Spawned spawn_helper(const std::string& helper, const std::vector<std::string>& 
 
 enum class Exchange { done, too_large, timed_out, broken };
 
-// Sends `request` and reads the answer until the helper closes its end, within `deadline`.
-Exchange exchange(int fd, const std::string& request, std::string& answer, std::size_t answer_cap,
+// Sends `request` and reads one framed answer (kind, length, text) into `answer`, within
+// `deadline`. The text may be at most `text_cap` bytes.
+Exchange exchange(int fd, const std::string& request, std::string& answer, std::size_t text_cap,
                   std::chrono::steady_clock::time_point deadline) {
     std::size_t sent = 0;
+    std::size_t wanted = 9;  // the frame's head; then the text's length is known
     char buffer[1 << 16];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -179,22 +181,68 @@ Exchange exchange(int fd, const std::string& request, std::string& answer, std::
             ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
-                if (sent == request.size()) ::shutdown(fd, SHUT_WR);
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                sent = request.size();  // the helper stopped reading; its answer or status says why
+                sent = request.size();  // the helper stopped reading; its answer or its end says why
             }
         }
         if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n == 0) return Exchange::done;
+            ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, wanted - answer.size()), 0);
+            if (n == 0) return Exchange::broken;
             if (n < 0) {
                 if (errno == EAGAIN || errno == EINTR) continue;
-                return errno == ECONNRESET ? Exchange::done : Exchange::broken;
+                return Exchange::broken;
             }
             answer.append(buffer, static_cast<std::size_t>(n));
-            if (answer.size() > answer_cap) return Exchange::too_large;
+            if (answer.size() == 9 && wanted == 9) {
+                const std::uint64_t length = get_length(answer.data() + 1);
+                if (length > text_cap) return Exchange::too_large;
+                wanted = 9 + length;
+            }
+            if (answer.size() == wanted) return Exchange::done;
         }
     }
+}
+
+// Helpers that answered their last request and wait for the next, so that a page does not
+// pay for starting a process and loading libxslt. One that failed or ran out is never reused.
+struct Idle {
+    std::string helper;
+    pid_t pid;
+    int socket;
+};
+std::mutex idle_mutex;
+std::vector<Idle> idle_helpers;
+constexpr std::size_t kMaxIdle = 2;
+
+Spawned take_helper(const std::string& helper) {
+    {
+        std::lock_guard lock(idle_mutex);
+        for (auto it = idle_helpers.begin(); it != idle_helpers.end(); ++it) {
+            if (it->helper != helper) continue;
+            Spawned ready{it->pid, it->socket, {}};
+            idle_helpers.erase(it);
+            return ready;
+        }
+    }
+    return spawn_helper(helper, {});
+}
+
+void end_helper(const Spawned& child) {
+    ::close(child.socket);
+    ::kill(child.pid, SIGKILL);
+    while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void give_back(const std::string& helper, const Spawned& child) {
+    {
+        std::lock_guard lock(idle_mutex);
+        if (idle_helpers.size() < kMaxIdle) {
+            idle_helpers.push_back({helper, child.pid, child.socket});
+            return;
+        }
+    }
+    end_helper(child);
 }
 
 }  // namespace
@@ -216,102 +264,117 @@ std::string find_transform_helper() {
 TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view xslt, const ProcessLimits& process,
                                          const TransformLimits& steps, const std::string& helper) {
     if (helper.empty()) return {false, "XSLT transform failed: the transform helper telvaro-ebelge-xslt is missing"};
-    const std::vector<std::string> args = {
-        "--cpu",          std::to_string(process.cpu_seconds),
-        "--memory",       std::to_string(process.memory_bytes),
-        "--output",       std::to_string(process.output_bytes),
-        "--depth",        std::to_string(steps.max_template_depth),
-        "--vars",         std::to_string(steps.max_template_vars),
-        "--instructions", std::to_string(steps.max_instructions),
-        "--xpath-steps",  std::to_string(steps.max_xpath_steps),
-    };
-    Spawned child = spawn_helper(helper, args);
-    if (child.pid < 0) return {false, child.error};
-
     std::string request;
-    request.reserve(16 + xml.size() + xslt.size());
-    put_length(request, xml.size());
-    put_length(request, xslt.size());
+    request.reserve(kHeaderFields * 8 + xml.size() + xslt.size());
+    for (std::uint64_t field : {std::uint64_t{xml.size()}, std::uint64_t{xslt.size()}, std::uint64_t{process.cpu_seconds},
+                                std::uint64_t{process.memory_bytes}, std::uint64_t{process.output_bytes},
+                                static_cast<std::uint64_t>(std::max(0, steps.max_template_depth)),
+                                static_cast<std::uint64_t>(std::max(0, steps.max_template_vars)),
+                                std::uint64_t{steps.max_instructions}, std::uint64_t{steps.max_xpath_steps}}) {
+        put_length(request, field);
+    }
     request.append(xml);
     request.append(xslt);
 
-    // CPU time is the helper's real bound; the wall clock only catches a helper that waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * process.cpu_seconds + 10);
-    std::string answer;
-    const Exchange outcome = exchange(child.socket, request, answer, process.output_bytes + 1, deadline);
-    ::close(child.socket);
-    if (outcome != Exchange::done) ::kill(child.pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    if (outcome == Exchange::too_large) return {false, output_limit_text(process.output_bytes)};
-    if (outcome == Exchange::timed_out) return {false, cpu_limit_text(process.cpu_seconds)};
-    if (WIFSIGNALED(status)) {
-        const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || (sig == SIGKILL && outcome == Exchange::done)) return {false, cpu_limit_text(process.cpu_seconds)};
+    // A helper kept from before may have gone (ended by hand, or the system); one new try then.
+    for (int attempt = 0;; ++attempt) {
+        Spawned child = take_helper(helper);
+        if (child.pid < 0) return {false, child.error};
+        // CPU time is the helper's real bound; the wall clock only catches a helper that waits.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * process.cpu_seconds + 10);
+        std::string answer;
+        const std::size_t cap = process.output_bytes > 0 ? process.output_bytes : std::numeric_limits<std::size_t>::max() / 2;
+        const Exchange outcome = exchange(child.socket, request, answer, cap, deadline);
+        if (outcome == Exchange::done && answer.front() == kOk) {
+            give_back(helper, child);
+            return {true, answer.substr(9)};
+        }
+        if (outcome == Exchange::done && answer.front() == kFailed) {
+            give_back(helper, child);  // an ordinary failure: the helper is as good as before
+            return {false, answer.substr(9)};
+        }
+        // Anything else: this helper is done. Its exit says what happened.
+        ::close(child.socket);
+        if (outcome != Exchange::broken) ::kill(child.pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (outcome == Exchange::too_large) return {false, output_limit_text(process.output_bytes)};
+        if (outcome == Exchange::timed_out) return {false, cpu_limit_text(process.cpu_seconds)};
         if (!answer.empty() && answer.front() == kOutOfMemory) return {false, memory_limit_text(process.memory_bytes)};
-        return {false, "XSLT transform failed: the transform stopped unexpectedly (signal " + std::to_string(sig) + ")"};
-    }
-    if (answer.empty()) {
+        if (!answer.empty() && answer.front() == kTooLarge) return {false, output_limit_text(process.output_bytes)};
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+            return {false, cpu_limit_text(process.cpu_seconds)};
+        }
+        if (answer.empty() && attempt == 0 && WIFEXITED(status)) continue;  // a kept helper that had ended
+        if (WIFSIGNALED(status)) {
+            return {false, "XSLT transform failed: the transform stopped unexpectedly (signal " +
+                               std::to_string(WTERMSIG(status)) + ")"};
+        }
         return {false, "XSLT transform failed: the transform helper gave no answer (exit status " +
                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"};
     }
-    switch (answer.front()) {
-        case kOk: return {true, answer.substr(1)};
-        case kFailed: return {false, answer.substr(1)};
-        case kOutOfMemory: return {false, memory_limit_text(process.memory_bytes)};
-        case kTooLarge: return {false, output_limit_text(process.output_bytes)};
-        default: return {false, "XSLT transform failed: the transform helper answered out of turn"};
-    }
 }
 
-int serve_transform_request(int argc, char** argv, int in, int out) {
-    ProcessLimits process;
-    process.cpu_seconds = static_cast<unsigned>(number_after(argc, argv, "--cpu", process.cpu_seconds));
-    process.memory_bytes = number_after(argc, argv, "--memory", process.memory_bytes);
-    process.output_bytes = number_after(argc, argv, "--output", process.output_bytes);
-    TransformLimits steps;
-    steps.max_template_depth = static_cast<int>(number_after(argc, argv, "--depth", steps.max_template_depth));
-    steps.max_template_vars = static_cast<int>(number_after(argc, argv, "--vars", steps.max_template_vars));
-    steps.max_instructions = number_after(argc, argv, "--instructions", steps.max_instructions);
-    steps.max_xpath_steps = number_after(argc, argv, "--xpath-steps", steps.max_xpath_steps);
-
-    if (process.cpu_seconds > 0) {
-        rlimit cpu{process.cpu_seconds, process.cpu_seconds + 1};
-        ::setrlimit(RLIMIT_CPU, &cpu);
-    }
-    if (process.memory_bytes > 0 && memory_limit_applies()) {
-        rlimit memory{process.memory_bytes, process.memory_bytes};
-        ::setrlimit(RLIMIT_AS, &memory);
-    }
+int serve_transform_request(int in, int out) {
+    // The hard limits stay open so that each request may set its own soft ones.
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     // Every allocation of libxml2 and libxslt goes through these, so running out is seen.
     xmlMemSetup(std::free, counting_malloc, counting_realloc, counting_strdup);
     std::set_new_handler(on_new_failure);
+    // The heap stays with the helper between pages: giving it back to the system and faulting
+    // it in again would cost more than the transform of a small page.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
-    char lengths[16];
-    if (!read_exactly(in, lengths, sizeof lengths)) return 2;
-    const std::uint64_t xml_size = get_length(lengths);
-    const std::uint64_t xslt_size = get_length(lengths + 8);
-    std::string xml(xml_size, '\0');
-    std::string xslt(xslt_size, '\0');
-    if (!read_exactly(in, xml.data(), xml.size()) || !read_exactly(in, xslt.data(), xslt.size())) return 2;
+    for (;;) {
+        char header[kHeaderFields * 8];
+        if (!read_exactly(in, header, sizeof header)) return 0;  // the asking side is done with us
+        std::uint64_t field[kHeaderFields];
+        for (std::size_t i = 0; i < kHeaderFields; ++i) field[i] = get_length(header + 8 * i);
+        ProcessLimits process;
+        process.cpu_seconds = static_cast<unsigned>(field[2]);
+        process.memory_bytes = field[3];
+        process.output_bytes = field[4];
+        TransformLimits steps;
+        steps.max_template_depth = static_cast<int>(field[5]);
+        steps.max_template_vars = static_cast<int>(field[6]);
+        steps.max_instructions = field[7];
+        steps.max_xpath_steps = field[8];
 
-    TransformResult result = apply_stylesheet(xml, xslt, steps);
-    xml = std::string();
-    xslt = std::string();
-    if (out_of_memory) {
-        const char answer = kOutOfMemory;
-        return write_all(out, &answer, 1) ? 0 : 2;
+        // CPU time counts over the process's life: the limit is what is used so far plus this
+        // request's share.
+        rusage used{};
+        ::getrusage(RUSAGE_SELF, &used);
+        const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1);
+        rlimit cpu{process.cpu_seconds > 0 ? spent + process.cpu_seconds : RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        if (memory_limit_applies()) {
+            rlimit memory{process.memory_bytes > 0 ? process.memory_bytes : RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
+
+        std::string xml(field[0], '\0');
+        std::string xslt(field[1], '\0');
+        if (!read_exactly(in, xml.data(), xml.size()) || !read_exactly(in, xslt.data(), xslt.size())) return 2;
+        out_of_memory = false;
+        TransformResult result = apply_stylesheet(xml, xslt, steps);
+        xml = std::string();
+        xslt = std::string();
+        char kind = result.ok ? kOk : kFailed;
+        if (out_of_memory) {
+            kind = kOutOfMemory;
+        } else if (result.ok && process.output_bytes > 0 && result.text.size() > process.output_bytes) {
+            kind = kTooLarge;
+        }
+        if (kind == kOutOfMemory || kind == kTooLarge) result.text.clear();
+        std::string frame(1, kind);
+        put_length(frame, result.text.size());
+        if (!write_all(out, frame.data(), frame.size()) || !write_all(out, result.text.data(), result.text.size())) return 2;
+        if (kind == kOutOfMemory) return 3;  // libxml2 may be left half-way: no further requests
+        result.text = std::string();
     }
-    if (result.ok && process.output_bytes > 0 && result.text.size() > process.output_bytes) {
-        const char answer = kTooLarge;
-        return write_all(out, &answer, 1) ? 0 : 2;
-    }
-    const char kind = result.ok ? kOk : kFailed;
-    return write_all(out, &kind, 1) && write_all(out, result.text.data(), result.text.size()) ? 0 : 2;
 }
 
 }  // namespace ebelge::commands

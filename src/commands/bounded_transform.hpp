@@ -20,15 +20,17 @@ struct ProcessLimits {
 // the running program, else in ../libexec/telvaro-ebelge/ from it. Empty when none is found.
 std::string find_transform_helper();
 
-// Applies `xslt` to `xml` in a fresh helper process. A failure text names the limit that
-// ended the transform: "CPU time limit", "memory limit" or "output limit".
+// Applies `xslt` to `xml` in a helper process. A helper that answered is kept for the next
+// page (up to two wait); one that hit a limit, crashed or ran out of memory ends with it.
+// A failure text names the limit that ended the transform: "CPU time limit", "memory limit"
+// or "output limit".
 TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view xslt,
                                          const ProcessLimits& process = {},
                                          const TransformLimits& steps = {},
                                          const std::string& helper = find_transform_helper());
 
-// The helper's side: reads the request from `in`, applies it within the limits given on
-// its command line and writes the answer to `out`. Returns the exit status.
-int serve_transform_request(int argc, char** argv, int in, int out);
+// The helper's side: answers requests from `in` on `out`, one after another, each within the
+// limits it carries, until `in` ends. Returns the exit status.
+int serve_transform_request(int in, int out);
 
 }  // namespace ebelge::commands

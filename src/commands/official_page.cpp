@@ -60,7 +60,7 @@ std::string with_settle_policy(std::string_view page) {
     std::size_t start = 0;
     while (start < page.size()) {
         std::size_t open = page.find_first_not_of(" \t\r\n", start);
-        if (open == std::string_view::npos || page.compare(open, 2, "<?") != 0 && page.compare(open, 2, "<!") != 0) break;
+        if (open == std::string_view::npos || (page.compare(open, 2, "<?") != 0 && page.compare(open, 2, "<!") != 0)) break;
         if (page.compare(open, 4, "<!--") == 0) break;
         std::size_t close = page.find('>', open);
         if (close == std::string_view::npos) break;

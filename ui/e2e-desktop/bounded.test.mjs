@@ -92,10 +92,13 @@ async function selectTab(driver, text) {
   await driver.executeScript(`[...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes(${JSON.stringify(text)})).click()`);
 }
 
-// Decodes every QR code on the X screen.
+// Decodes every QR code on the X screen. A 140-pixel code of this density has modules of about
+// two pixels, finer than zbar reads: the picture is enlarged three times, pixel for pixel, first.
 function qrCodesOnScreen(name) {
   const file = screenshot(name);
-  const result = spawnSync("zbarimg", ["--raw", "-q", "-Sdisable", "-Sqrcode.enable", file], { encoding: "utf8" });
+  const large = file.replace(/\.png$/, "-x3.png");
+  spawnSync("convert", [file, "-filter", "point", "-resize", "300%", large]);
+  const result = spawnSync("zbarimg", ["--raw", "-q", "-Sdisable", "-Sqrcode.enable", large], { encoding: "utf8" });
   return result.stdout;
 }
 

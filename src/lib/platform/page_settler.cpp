@@ -35,11 +35,16 @@ WebKitWebContext* settle_context() {
     return context;
 }
 
+// Starting a web process and loading the page (its scripts run while it loads) has this long;
+// after the load event the page's scripts have kSettleTimeoutMs more to draw.
+constexpr unsigned kLoadTimeoutMs = 8000;
+
 struct Settling {
     CallDone done;
     GtkWidget* holder = nullptr;  // an offscreen window, so the page has a size to lay out in
     WebKitWebView* view = nullptr;
     guint timeout = 0;
+    bool committed = false;
     guint after_load = 0;
     bool loaded_once = false;
     bool answered = false;
@@ -107,10 +112,16 @@ gboolean serialise(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean on_timeout(gpointer data);
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* s = static_cast<Settling*>(data);
-    if (event != WEBKIT_LOAD_FINISHED || s->loaded_once || s->answered) return;
+    if (s->answered) return;
+    if (event == WEBKIT_LOAD_COMMITTED) s->committed = true;
+    if (event != WEBKIT_LOAD_FINISHED || s->loaded_once) return;
     s->loaded_once = true;
+    if (s->timeout) g_source_remove(s->timeout);
+    s->timeout = g_timeout_add(kSettleTimeoutMs, on_timeout, s);
     s->after_load = g_timeout_add(kAfterLoadMs, serialise, s);
 }
 
@@ -126,7 +137,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
 gboolean on_timeout(gpointer data) {
     auto* s = static_cast<Settling*>(data);
     s->timeout = 0;
-    const std::string reason = "the page's scripts did not finish within 2 s";
+    const std::string reason = s->loaded_once ? "the page's scripts did not finish within 2 s of its load"
+                                              : "the page did not load within 8 s";
     finish(s, false, json_string(reason.data(), reason.size()));
     return G_SOURCE_REMOVE;
 }
@@ -187,17 +199,52 @@ WebKitSettings* settle_settings() {
     return settings;
 }
 
+// A view made ahead, its web process started on an empty page, so that the next page does
+// not wait for one. Each page still gets a view (and a process) of its own.
+struct Spare {
+    GtkWidget* holder = nullptr;
+    WebKitWebView* view = nullptr;
+    bool ready = false;
+};
+Spare spare;
+
+void make_view(GtkWidget*& holder, WebKitWebView*& view) {
+    WebKitSettings* settings = settle_settings();
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", settle_context(), "settings", settings, nullptr));
+    g_object_unref(settings);
+    holder = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(holder), 1000, 1400);
+    gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(view));
+    gtk_widget_show_all(holder);
+}
+
+void on_spare_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED || view != spare.view) return;
+    spare.ready = true;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_spare_loaded), nullptr);
+}
+
+gboolean make_spare(gpointer) {
+    if (spare.view) return G_SOURCE_REMOVE;
+    make_view(spare.holder, spare.view);
+    spare.ready = false;
+    g_signal_connect(spare.view, "load-changed", G_CALLBACK(on_spare_loaded), nullptr);
+    webkit_web_view_load_html(spare.view, "", "about:blank");
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void settle_page(const std::string& html, CallDone done) {
     auto* s = new Settling{std::move(done)};
-    WebKitSettings* settings = settle_settings();
-    s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", settle_context(), "settings", settings, nullptr));
-    g_object_unref(settings);
-    s->holder = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(s->holder), 1000, 1400);
-    gtk_container_add(GTK_CONTAINER(s->holder), GTK_WIDGET(s->view));
-    gtk_widget_show_all(s->holder);
+    if (spare.view && spare.ready) {
+        s->holder = spare.holder;
+        s->view = spare.view;
+        spare = Spare{};
+    } else {
+        make_view(s->holder, s->view);
+    }
+    g_idle_add(make_spare, nullptr);
 
     g_signal_connect(s->view, "decide-policy", G_CALLBACK(on_decide_policy), s);
     g_signal_connect(s->view, "create", G_CALLBACK(on_create), s);
@@ -205,7 +252,7 @@ void settle_page(const std::string& html, CallDone done) {
     g_signal_connect(s->view, "permission-request", G_CALLBACK(on_permission), s);
     g_signal_connect(s->view, "load-changed", G_CALLBACK(on_load_changed), s);
     g_signal_connect(s->view, "load-failed", G_CALLBACK(on_load_failed), s);
-    s->timeout = g_timeout_add(kSettleTimeoutMs, on_timeout, s);
+    s->timeout = g_timeout_add(kLoadTimeoutMs, on_timeout, s);
 
     const std::string page = commands::with_settle_policy(html);
     webkit_web_view_load_html(s->view, page.c_str(), "about:blank");

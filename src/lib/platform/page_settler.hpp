@@ -8,6 +8,7 @@
 
 namespace ebelge::platform {
 
+// The page's scripts have this long after its load event.
 inline constexpr unsigned kSettleTimeoutMs = 2000;
 
 // Answers `done` once, on the GTK main thread: the settled markup as a JSON string, or a

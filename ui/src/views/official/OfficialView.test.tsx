@@ -121,8 +121,12 @@ describe("OfficialView", () => {
     const frame = await screen.findByTitle("e-Belge Resmi Görünüm");
     expect(platform.settlePage).toHaveBeenCalledWith(SCRIPTED);
     expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
-    const text = await made[made.length - 1].text();
-    expect(text).toBe(wrapOfficialPage(shown));
+    // The transformed page shows at once; a settled one takes its place when it comes.
+    await waitFor(() => expect(made.length).toBe(shown === SETTLED ? 2 : 1));
+    expect(await made[0].text()).toBe(wrapOfficialPage(SCRIPTED));
+    expect(await made[made.length - 1].text()).toBe(wrapOfficialPage(shown));
+    await waitFor(() => expect(frame.getAttribute("src")).toBe(`blob:page-${made.length}`));
+    expect(revoked).toEqual(shown === SETTLED ? ["blob:page-1"] : []);
   });
 
   it("a page without scripts is not settled", async () => {

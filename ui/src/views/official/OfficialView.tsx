@@ -47,19 +47,20 @@ function usePage(rawXml: string, xsltContent: string) {
   useEffect(() => {
     let current = true;
     let held: string | null = null;
-    renderer.renderToBlob(rawXml, xsltContent).then(
-      (url) => {
-        if (!current) return renderer.revokeBlob(url);
-        held = url;
-        setPageUrl(url);
-        setRenderError(null);
-      },
-      (failure: unknown) => {
-        if (!current) return;
-        setPageUrl(null);
-        setRenderError((failure instanceof Error && failure.message) || RENDER_FAILED);
-      },
-    );
+    const show = (url: string) => {
+      if (!current) return false;
+      const before = held;
+      held = url;
+      setPageUrl(url);
+      setRenderError(null);
+      if (before) renderer.revokeBlob(before);
+      return true;
+    };
+    renderer.render(rawXml, xsltContent, show).catch((failure: unknown) => {
+      if (!current) return;
+      setPageUrl(null);
+      setRenderError((failure instanceof Error && failure.message) || RENDER_FAILED);
+    });
     // One address at a time: released when the inputs change and when the view goes away.
     return () => {
       current = false;

@@ -12,10 +12,15 @@ export type HostTransform = (xml: string, xslt: string) => Promise<string>;
 // Asks the host to run the page's scripts once and give back the markup they leave.
 export type HostSettle = (html: string) => Promise<string>;
 
+// Takes a page address for the view; false when the view is gone (the address is then let go
+// and no further page is made for it).
+export type ShowPage = (address: string) => boolean;
+
 export interface OfficialRenderer {
-  // Resolves with a temporary page address; rejects with an Error whose message says why
+  // Shows the transformed page as soon as it is made, then, when its scripts draw, the settled
+  // page in its place. Rejects with an Error whose message says why the page could not be made
   // (an empty message when the host gave none).
-  renderToBlob(xml: string, xslt: string): Promise<string>;
+  render(xml: string, xslt: string, show: ShowPage): Promise<void>;
   revokeBlob(address: string): void;
 }
 
@@ -49,37 +54,28 @@ export async function settled(page: string, settle: HostSettle | undefined): Pro
   return page;
 }
 
-// The last few pages made, so that going back to "Resmi" shows the page at once.
-const KEEP_PAGES = 6;
-
 export function createOfficialRenderer(hostTransform: HostTransform, hostSettle?: HostSettle): OfficialRenderer {
-  const made = new Map<string, Promise<string>>();
-  const keyOf = (xml: string, xslt: string) => `${xml.length}:${xslt.length}:${xslt}\u0000${xml}`;
-  async function page(xml: string, xslt: string): Promise<string> {
-    let text: unknown;
-    try {
-      text = await hostTransform(xml, xslt);
-    } catch (failure) {
-      throw new RenderError(messageOf(failure));
-    }
-    if (typeof text !== "string") throw new RenderError("");
-    return wrapOfficialPage(await settled(text, hostSettle));
-  }
+  const address = (page: string) => URL.createObjectURL(new Blob([wrapOfficialPage(page)], { type: "text/html;charset=utf-8" }));
+  const offer = (url: string, show: ShowPage) => {
+    if (show(url)) return true;
+    URL.revokeObjectURL(url);
+    return false;
+  };
   return {
-    async renderToBlob(xml, xslt) {
-      const key = keyOf(xml, xslt);
-      let pending = made.get(key);
-      if (!pending) {
-        pending = page(xml, xslt);
-        made.set(key, pending);
-        pending.catch(() => made.delete(key));
-        while (made.size > KEEP_PAGES) made.delete(made.keys().next().value as string);
+    async render(xml, xslt, show) {
+      let text: unknown;
+      try {
+        text = await hostTransform(xml, xslt);
+      } catch (failure) {
+        throw new RenderError(messageOf(failure));
       }
-      const text = await pending;
-      return URL.createObjectURL(new Blob([text], { type: "text/html;charset=utf-8" }));
+      if (typeof text !== "string") throw new RenderError("");
+      if (!offer(address(text), show) || !hostSettle || !hasScripts(text)) return;
+      const drawn = await settled(text, hostSettle);
+      if (drawn !== text) offer(address(drawn), show);
     },
-    revokeBlob(address) {
-      URL.revokeObjectURL(address);
+    revokeBlob(url) {
+      URL.revokeObjectURL(url);
     },
   };
 }

@@ -1,0 +1,78 @@
+// Time from choosing "Resmi" to the issuer's page drawn in the real window, against xsltproc
+// applying the same stylesheet to the same document, both measured in this run, for the median
+// corpus page (by size, among documents with a stylesheet) and the 182-line invoice.
+// usage: bench/official-view.sh   (runs this under xvfb-run)
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { By, WAIT, corpusDir, repoRoot, startViewer, until } from "../ui/e2e-desktop/harness.mjs";
+
+const RUNS = Number(process.env.RUNS ?? 9);
+const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
+const cli = path.join(repoRoot, "build/telvaro-ebelge-cli");
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const withStylesheet = readdirSync(corpusDir)
+  .filter((n) => n.endsWith(".xml") && !n.startsWith("unsupported-"))
+  .filter((n) => /<cbc:DocumentType>\s*XSLT\s*</i.test(readFileSync(path.join(corpusDir, n), "utf8")))
+  .sort((a, b) => statSync(path.join(corpusDir, a)).size - statSync(path.join(corpusDir, b)).size);
+const documents = [withStylesheet[Math.floor(withStylesheet.length / 2)], withStylesheet.find((n) => n.includes("182lines"))];
+
+const work = mkdtempSync(path.join(tmpdir(), "telvaro-bench-official-"));
+function xsltprocMs(file) {
+  const sheet = path.join(work, "sheet.xsl");
+  spawnSync(cli, ["xslt", file, "-o", sheet]);
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const start = process.hrtime.bigint();
+    const run = spawnSync("xsltproc", ["-o", "/dev/null", sheet, file]);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    if (run.status !== 0) throw new Error(`xsltproc failed on ${file}: ${run.stderr}`);
+  }
+  return median(times);
+}
+
+// Clicks "Resmi" and resolves when the frame's page holds `number` and two frames have been drawn.
+const CHOOSE_AND_WAIT = `
+  const [frameSelector, number, done] = arguments;
+  const start = performance.now();
+  [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Resmi').click();
+  const check = () => {
+    const frame = document.querySelector(frameSelector);
+    const doc = frame && frame.contentDocument;
+    if (doc && doc.readyState === 'complete' && doc.body && doc.body.textContent.includes(number)) {
+      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+    } else setTimeout(check, 1);
+  };
+  check();`;
+
+const rows = [];
+try {
+  for (const name of documents) {
+    const file = path.join(corpusDir, name);
+    const number = /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(file, "utf8"))[1];
+    const viewer = await startViewer({ args: [file] });
+    try {
+      const { driver } = viewer;
+      await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
+      const times = [];
+      for (let i = 0; i < RUNS + 1; i++) {
+        await driver.executeScript("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Detaylı').click()");
+        await driver.wait(async () => (await driver.findElements(By.css(FRAME))).length === 0, WAIT);
+        const ms = await driver.executeAsyncScript(CHOOSE_AND_WAIT, FRAME, number);
+        if (i > 0) times.push(ms); // the first run warms the helper process up
+      }
+      rows.push({ name, window: median(times), xsltproc: xsltprocMs(file) });
+    } finally {
+      await viewer.stop();
+    }
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(`${"document".padEnd(66)} ${"Resmi→drawn".padStart(12)} ${"xsltproc".padStart(10)} ${"ratio".padStart(7)}`);
+for (const r of rows) {
+  console.log(`${r.name.padEnd(66)} ${r.window.toFixed(1).padStart(10)}ms ${r.xsltproc.toFixed(1).padStart(8)}ms ${(r.window / r.xsltproc).toFixed(2).padStart(7)}`);
+}
+console.log("target: ratio <= 1.5");
