@@ -39,6 +39,10 @@ private:
 // parse_ebelge, validate_xml, extract_xslt, extract_from_zip.
 OperationRegistry document_operations();
 
+// document_list_rows {filePaths} and export_document_list {filePaths, format, outputPath}
+// (docs/document-list.md), added to `registry`.
+void add_document_list_operations(OperationRegistry& registry);
+
 // The document commands followed by `transform_xslt` {xml, xslt}: what the page may call.
 OperationRegistry host_operations();
 
