@@ -43,7 +43,8 @@ OperationRegistry document_operations();
 // (docs/document-list.md), added to `registry`.
 void add_document_list_operations(OperationRegistry& registry);
 
-// The document commands followed by `transform_xslt` {xml, xslt}: what the page may call.
+// The document commands followed by `transform_xslt` {xml, xslt} and the document list's two:
+// what the page may call.
 OperationRegistry host_operations();
 
 // Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.
