@@ -18,6 +18,9 @@ constexpr std::array kVerbs{
          "write the document's official view (its own stylesheet applied) as a standalone HTML page; "
          "the page's scripts are not run, so what they draw (QR codes) is missing",
          &run_render},
+    Verb{"list", "FILE|ARCHIVE... [--csv | --xlsx OUT | --json]",
+         "the document list: one row per document (number, parties, amounts, status) as CSV, XLSX or JSON lines",
+         &run_list},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
 };
 
