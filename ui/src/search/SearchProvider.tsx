@@ -147,6 +147,6 @@ export function useSearch(): SearchApi {
 
 export function useHighlight(): HighlightApi {
   const api = useContext(HighlightContext);
-  if (!api) throw new Error("useSearch must be used within a SearchProvider");
+  if (!api) throw new Error("useHighlight must be used within a SearchProvider");
   return api;
 }
