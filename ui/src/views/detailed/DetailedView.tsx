@@ -1,9 +1,9 @@
 // The detailed view: the program's own drawing of a parsed invoice or despatch advice, with
 // find-in-page over its texts. The layout fills its slots (promotions among them).
-import { useEffect, useMemo, type ReactNode } from "react";
+import { useMemo, type ReactNode } from "react";
 import type { FileEntry } from "../../store/types";
 import type { EBelgeDocument } from "../../types/model";
-import { SearchProvider, useSearch } from "../../search";
+import { SearchProvider, useOpenSearchEvent, useSearch } from "../../search";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { HeadingCard } from "./HeadingCard";
@@ -46,11 +46,7 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
   const search = useSearch();
   const { open } = search;
 
-  useEffect(() => {
-    const onOpenSearch = () => open();
-    window.document.addEventListener("open-search", onOpenSearch);
-    return () => window.document.removeEventListener("open-search", onOpenSearch);
-  }, [open]);
+  useOpenSearchEvent(open);
 
   const invoice = document.document_type === "Invoice" ? document : null;
   const seller = invoice ? invoice.supplier : document.document_type === "DespatchAdvice" ? document.despatch_supplier : null;

@@ -5,8 +5,6 @@ import {
   clearHighlights,
   ensureHighlightStyles,
   highlightMatches,
-  nextIndex,
-  previousIndex,
   showMatch,
 } from "./frameSearch";
 
@@ -57,7 +55,7 @@ describe("frame search", () => {
     expect(doc.querySelectorAll("mark")).toHaveLength(0);
   });
 
-  it("marks exactly one match as current and wraps around", () => {
+  it("marks exactly one match as current", () => {
     const doc = page("<p>x x x</p>");
     const marks = highlightMatches(doc, "x");
     showMatch(marks, 2);
@@ -66,8 +64,5 @@ describe("frame search", () => {
       "search-highlight",
       "search-highlight search-highlight-current",
     ]);
-    expect(nextIndex(2, 3)).toBe(0);
-    expect(previousIndex(0, 3)).toBe(2);
-    expect(nextIndex(0, 0)).toBe(0);
   });
 });

@@ -76,11 +76,3 @@ export function showMatch(marks: HTMLElement[], index: number): void {
   current.classList.add(CURRENT_CLASS);
   current.scrollIntoView?.({ block: "center", behavior: "smooth" });
 }
-
-export function nextIndex(current: number, total: number): number {
-  return total === 0 ? 0 : (current + 1) % total;
-}
-
-export function previousIndex(current: number, total: number): number {
-  return total === 0 ? 0 : (current - 1 + total) % total;
-}
