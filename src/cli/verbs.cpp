@@ -17,6 +17,9 @@ constexpr std::array kVerbs{
     Verb{"render", "FILE [-o OUT]",
          "write the document's official view (its own stylesheet applied) as a standalone HTML page", &run_render},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
+    Verb{"verify", "[--json] FILE|ARCHIVE...",
+         "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
+         &run_verify},
 };
 
 }  // namespace
