@@ -243,14 +243,20 @@ public:
         xmlNode* root = xmlDocGetRootElement(doc_);
         std::vector<xmlNode*> signatures;
         collect_signatures(root, signatures);
+        std::vector<xmlNode*> in_extensions;
+        for (xmlNode* s : signatures)
+            if (in_root_extensions(s, root)) in_extensions.push_back(s);
         if (signatures.empty()) {
             verdict_.status = Status::Unsigned;
             verdict_.reason = "the document carries no signature";
             return verdict_;
         }
-        if (signatures.size() > 1) return unverifiable("the document carries more than one signature");
-        signature_ = signatures.front();
-        wrapped_ = !in_root_extensions(signature_, root);
+        // The root's own signature; a signature deeper down is part of what it signs. With none in
+        // the root's extensions, the one found elsewhere is checked and the document is wrapped.
+        if (in_extensions.size() > 1 || (in_extensions.empty() && signatures.size() > 1))
+            return unverifiable("the document carries more than one signature");
+        signature_ = in_extensions.empty() ? signatures.front() : in_extensions.front();
+        wrapped_ = in_extensions.empty();
 
         read_qualifying_properties();
         if (auto u = read_signed_info()) return unverifiable(u->reason);
