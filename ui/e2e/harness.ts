@@ -34,8 +34,12 @@ export const fixture = (name: string) => path.join(fixturesDir, name);
 // Tests over the real corpus run only when it is there, and say so when they skip.
 export const hasCorpus = existsSync(corpusDir) && readdirSync(corpusDir).some((n) => n.endsWith(".xml"));
 export const NO_CORPUS = `no corpus of real documents at ${corpusDir} (set TELVARO_EBELGE_CORPUS to one): skipped`;
-export const itWithCorpus = hasCorpus ? it : it.skip;
-if (!hasCorpus) console.warn(NO_CORPUS);
+export const itWithCorpus: typeof it.skip = hasCorpus
+  ? it
+  : ((name: string, ...rest: unknown[]) => {
+      console.warn(`${name}: ${NO_CORPUS}`);
+      return (it.skip as (...args: unknown[]) => void)(name, ...rest);
+    }) as typeof it.skip;
 
 export const CHROMIUM_ARGS = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",

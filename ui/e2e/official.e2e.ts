@@ -127,8 +127,8 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     expect(CORPUS_WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
   });
 
-  it.each([...FIXTURES_WITH_STYLESHEET, ...CORPUS_WITH_STYLESHEET])("renders %s in the issuer's layout", async (file) => {
-    const name = path.basename(file);
+  const rendered = [...FIXTURES_WITH_STYLESHEET, ...CORPUS_WITH_STYLESHEET].map((file) => [path.basename(file), file]);
+  it.each(rendered)("renders %s in the issuer's layout", async (name, file) => {
     await open(file);
     await poll(frameText).toContain(documentNumber(file));
     // The stylesheet's own Turkish letters come through (the fixtures' stylesheets carry them).
