@@ -65,63 +65,71 @@ async function waitForPort(port, child) {
   throw new Error("WebKitWebDriver did not start");
 }
 
-// The processes started with this home (WebKitWebDriver, the viewer, its web processes, helpers):
-// those whose environment names its runtime folder.
+// The processes started with this home: WebKitWebDriver, the viewer and its web processes, and
+// the helpers the session brings up for it (D-Bus, accessibility bus). Found by the runtime folder
+// named in their environment.
 export function processesOf(home) {
   const marker = `\0XDG_RUNTIME_DIR=${home.XDG_RUNTIME_DIR}\0`;
   const found = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (`\0${readFileSync(`/proc/${entry}/environ`, "latin1")}`.includes(marker)) found.push(Number(entry));
+      if (`\0${readFileSync(`/proc/${entry}/environ`, "latin1")}`.includes(marker)) {
+        found.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "latin1").trim() });
+      }
     } catch { /* gone, or not ours to read */ }
   }
   return found;
 }
 
-function killAll(pids, signal) {
-  for (const pid of pids) {
+// The viewer, WebKitWebDriver and WebKit's own processes: what stop() must have ended.
+const isViewerProcess = ({ name }) => name === "telvaro-ebelge" || name.startsWith("WebKit");
+
+function killAll(processes, signal) {
+  for (const { pid } of processes) {
     try { process.kill(pid, signal); } catch { /* already gone */ }
   }
 }
 
-// Waits up to `ms` for every process of the home to end; returns those still there.
-async function waitGone(home, ms) {
+// Waits up to `ms` until no process of the home passes `which`; returns those still there.
+async function waitGone(home, ms, which = () => true) {
   const deadline = Date.now() + ms;
-  let left = processesOf(home);
+  let left = processesOf(home).filter(which);
   while (left.length > 0 && Date.now() < deadline) {
     await new Promise((r) => setTimeout(r, 100));
-    left = processesOf(home);
+    left = processesOf(home).filter(which);
   }
   return left;
 }
 
-// Ends everything started with the home: politely, then by force. Returns what had to be forced.
+// Ends everything started with the home, politely and then by force; returns what survived both.
 export async function stopHome(home) {
   killAll(processesOf(home), "SIGTERM");
-  const stubborn = await waitGone(home, 10_000);
-  killAll(stubborn, "SIGKILL");
-  await waitGone(home, 5_000);
-  return stubborn;
+  killAll(await waitGone(home, 5_000), "SIGKILL");
+  return waitGone(home, 5_000);
 }
 
+const describe_ = (processes) => processes.map(({ pid, name }) => `${name} (${pid})`).join(", ");
+
 // Each test of the file stops what it started, passed or failed: the viewers, WebKitWebDriver and
-// anything else run with their homes. A process left running after the viewer was stopped fails
-// the test that started it.
+// the helpers run with their homes. A viewer or WebKit process still running after stop() fails the
+// test that started it, and so does anything that outlives the clean-up.
 export function useViewers() {
   const started = [];
   afterEach(async () => {
     const viewers = started.splice(0);
-    const left = [];
+    const problems = [];
     for (const viewer of viewers) {
       await viewer.stop();
-      left.push(...processesOf(viewer.home));
+      const left = processesOf(viewer.home).filter(isViewerProcess);
+      if (left.length > 0) problems.push(`left running after stop(): ${describe_(left)}`);
     }
     for (const viewer of viewers) {
-      await stopHome(viewer.home);
+      const survivors = await stopHome(viewer.home);
+      if (survivors.length > 0) problems.push(`could not be ended: ${describe_(survivors)}`);
       rmSync(viewer.home.root, { recursive: true, force: true });
     }
-    if (left.length > 0) throw new Error(`processes left running after the test: ${left.join(", ")}`);
+    if (problems.length > 0) throw new Error(problems.join("; "));
   });
   return async (options) => {
     const home = options?.home ?? makeHome();
@@ -151,7 +159,7 @@ export async function startViewer({ home = makeHome(), args = [], env = {} } = {
       await Promise.race([driver.quit().catch(() => {}), new Promise((r) => setTimeout(r, 15_000))]);
       service.kill();
       // The session's end closes the viewer; give it time on a loaded machine before anyone looks.
-      await waitGone(home, 20_000);
+      await waitGone(home, 20_000, isViewerProcess);
     };
     return { driver, home, env: fullEnv, stop };
   } catch (error) {
