@@ -29,8 +29,9 @@ void print_help(std::FILE* to) {
         names.append(names.empty() ? "" : ", ").append(name);
     std::fprintf(to,
                  "\nHost commands for invoke and serve: %s.\n"
-                 "The document commands take the argument object {\"filePath\": \"...\"};\n"
-                 "transform_xslt takes {\"xml\": \"...\", \"xslt\": \"...\"} and returns the page.\n\n"
+                 "The document commands take the argument object {\"filePath\": \"...\"}; document_list_rows takes\n"
+                 "{\"filePaths\": [...]}, export_document_list {\"filePaths\": [...], \"format\": \"csv\"|\"xlsx\",\n"
+                 "\"outputPath\": \"...\"} and transform_xslt {\"xml\": \"...\", \"xslt\": \"...\"}.\n\n"
                  "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n",
                  names.c_str());
 }
