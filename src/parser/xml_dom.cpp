@@ -14,9 +14,17 @@ constexpr std::uint32_t kind_mask = 0x7u;
 constexpr std::uint32_t in_arena_flag = 0x8u;
 constexpr unsigned name_shift = 4;
 
+// Names are looked up once per start tag and attribute, as "<namespace URI>\x1f<local name>":
+// long, with the same long prefix. Hashing the length and the last 16 bytes tells them apart
+// at a fraction of the cost of hashing every byte; equal hashes are still compared in full.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ s.size();
+        const std::size_t from = s.size() > 16 ? s.size() - 16 : 0;
+        for (std::size_t i = from; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 }  // namespace
@@ -232,6 +240,7 @@ void Document::clear() {
     arena_.clear();
     arena_.shrink_to_fit();
     names_.clear();
+    name_cache_.reset();
     namespaces_.clear();
 }
 
@@ -262,6 +271,50 @@ Node Document::root() const {
 std::string_view Document::stored_value(const NodeRecord& r) const {
     const std::string_view store = (r.info & in_arena_flag) ? std::string_view(arena_) : source_;
     return store.substr(r.begin, r.end - r.begin);
+}
+
+std::uint32_t Document::element_info(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!name_cache_) name_cache_ = std::make_unique<NameCacheEntry[]>(name_cache_size);
+    const auto key = reinterpret_cast<std::uintptr_t>(local_name.data()) ^
+                     (reinterpret_cast<std::uintptr_t>(namespace_uri.data()) >> 3);
+    NameCacheEntry& slot = name_cache_[(key ^ (key >> 7) ^ (key >> 13)) & (name_cache_size - 1)];
+    const auto holds = [&](std::uint32_t info) {
+        if (info == no_node) return true;  // checked below: the name is still absent
+        const Name& name = names_[info >> name_shift];
+        return name.local == local_name && namespaces_[name.namespace_id] == namespace_uri;
+    };
+    if (slot.namespace_data == namespace_uri.data() && slot.local_data == local_name.data() &&
+        slot.local_size == local_name.size() && slot.info != no_node && holds(slot.info))
+        return slot.info;
+    std::uint32_t info = no_node;
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+        if (names_[id].local == local_name && namespaces_[names_[id].namespace_id] == namespace_uri) {
+            info = static_cast<std::uint32_t>(NodeKind::Element) | static_cast<std::uint32_t>(id << name_shift);
+            break;
+        }
+    }
+    if (info != no_node) slot = {namespace_uri.data(), local_name.data(), static_cast<std::uint32_t>(local_name.size()), info};
+    return info;
+}
+
+Node Document::scan_for(NodeId from, std::uint32_t info) const {
+    for (NodeId id = from; id != no_node; id = node(id).next_sibling)
+        if (node(id).info == info) return {this, id};
+    return {};
+}
+
+Node Node::first_child_element(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!*this) return {};
+    const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
+    if (info == no_node) return {};
+    return doc_->scan_for(doc_->node(id_).first_child, info);
+}
+
+Node Node::next_sibling_element(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!*this) return {};
+    const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
+    if (info == no_node) return {};
+    return doc_->scan_for(doc_->node(id_).next_sibling, info);
 }
 
 NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & kind_mask); }
