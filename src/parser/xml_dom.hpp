@@ -194,9 +194,11 @@ private:
         const char* namespace_data = nullptr;
         const char* local_data = nullptr;
         std::uint32_t local_size = 0;
-        std::uint32_t info = no_node;
+        std::uint32_t namespace_size = 0;
+        std::uint32_t info = no_node;  // no_node: the document has no element of that name
+        std::string absent;            // then: namespace URI + local name, to confirm a hit
     };
-    static constexpr std::size_t name_cache_size = 128;
+    static constexpr std::size_t name_cache_size = 512;
     mutable std::unique_ptr<NameCacheEntry[]> name_cache_;
 
     std::string_view source_;
