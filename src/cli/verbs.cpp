@@ -20,6 +20,9 @@ constexpr std::array kVerbs{
          "the document list: one row per document (number, parties, amounts, status) as CSV, XLSX or JSON lines",
          &run_list},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
+    Verb{"verify", "[--json] FILE|ARCHIVE...",
+         "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
+         &run_verify},
 };
 
 }  // namespace

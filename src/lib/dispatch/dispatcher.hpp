@@ -35,8 +35,8 @@ private:
     std::vector<Operation> operations_;
 };
 
-// The four document commands, each taking `filePath`, in dispatch order:
-// parse_ebelge, validate_xml, extract_xslt, extract_from_zip.
+// The document commands, each taking `filePath`, in dispatch order:
+// parse_ebelge, validate_xml, extract_xslt, extract_from_zip, verify_signature.
 OperationRegistry document_operations();
 
 // document_list_rows {filePaths} and export_document_list {filePaths, format, outputPath}
