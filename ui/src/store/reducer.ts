@@ -8,6 +8,7 @@ export const initialState: AppState = {
   activeTabId: null,
   viewMode: "xslt",
   isDropActive: false,
+  isListOpen: false,
 };
 
 export function appReducer(state: AppState, action: Action): AppState {
@@ -46,10 +47,22 @@ export function appReducer(state: AppState, action: Action): AppState {
       if (activeTabId === id) {
         activeTabId = tabOrder.length === 0 ? null : tabOrder[Math.min(i, tabOrder.length - 1)];
       }
-      return { ...state, files, tabOrder, activeTabId };
+      const isListOpen = state.isListOpen && tabOrder.length > 0;
+      return { ...state, files, tabOrder, activeTabId, isListOpen };
     }
     case "SET_ACTIVE_TAB":
-      return { ...state, activeTabId: action.payload.id };
+      // Choosing a tab shows it, also from the document list.
+      return { ...state, activeTabId: action.payload.id, isListOpen: false };
+    case "CLOSE_OTHER_TABS": {
+      const { id } = action.payload;
+      const entry = state.files[id];
+      if (!entry) return state;
+      return { ...state, files: { [id]: entry }, tabOrder: [id], activeTabId: id };
+    }
+    case "CLOSE_ALL_TABS":
+      return { ...state, files: {}, tabOrder: [], activeTabId: null, isListOpen: false };
+    case "SET_LIST_OPEN":
+      return { ...state, isListOpen: action.payload.isListOpen && state.tabOrder.length > 0 };
     case "SET_VIEW":
       return { ...state, viewMode: action.payload.viewMode };
     case "SET_DROP_ACTIVE":

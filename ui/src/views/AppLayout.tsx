@@ -5,6 +5,7 @@ import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
 import { TabStrip } from "../chrome/TabStrip";
+import { DocumentList } from "../documents/DocumentList";
 import { useWindowInput } from "../chrome/useWindowInput";
 import { useActiveEntry, useAppContext } from "../store/AppProvider";
 import { DetailedView } from "./detailed/DetailedView";
@@ -32,6 +33,7 @@ function MainContent() {
   const { state } = useAppContext();
   const entry = useActiveEntry();
   if (state.tabOrder.length === 0) return <EmptyState />;
+  if (state.isListOpen) return <DocumentList />;
   if (!entry) return null;
   switch (entry.status) {
     case "loading":
