@@ -100,4 +100,25 @@ describe("appReducer", () => {
   it("SET_DROP_ACTIVE sets the flag", () => {
     expect(appReducer(initialState, { type: "SET_DROP_ACTIVE", payload: { isDropActive: true } }).isDropActive).toBe(true);
   });
+
+  it("CLOSE_OTHER_TABS keeps one tab active; CLOSE_ALL_TABS empties the window and closes the list", () => {
+    const others = appReducer(abc, { type: "CLOSE_OTHER_TABS", payload: { id: "B" } });
+    expect(others.tabOrder).toEqual(["B"]);
+    expect(Object.keys(others.files)).toEqual(["B"]);
+    expect(others.activeTabId).toBe("B");
+    expect(appReducer(abc, { type: "CLOSE_OTHER_TABS", payload: { id: "Z" } })).toBe(abc);
+    const listed = appReducer(abc, { type: "SET_LIST_OPEN", payload: { isListOpen: true } });
+    const none = appReducer(listed, { type: "CLOSE_ALL_TABS", payload: {} });
+    expect(none).toMatchObject({ files: {}, tabOrder: [], activeTabId: null, isListOpen: false });
+  });
+
+  it("the document list: opens only with tabs, a chosen tab closes it, loading does not, the last close does", () => {
+    expect(appReducer(initialState, { type: "SET_LIST_OPEN", payload: { isListOpen: true } }).isListOpen).toBe(false);
+    const listed = appReducer(abc, { type: "SET_LIST_OPEN", payload: { isListOpen: true } });
+    expect(listed.isListOpen).toBe(true);
+    expect(appReducer(listed, loading("D")).isListOpen).toBe(true);
+    expect(appReducer(listed, activate("A")).isListOpen).toBe(false);
+    expect(run([close("A"), close("B")], listed).isListOpen).toBe(true);
+    expect(run([close("A"), close("B"), close("C")], listed).isListOpen).toBe(false);
+  });
 });
