@@ -18,12 +18,12 @@ const FILTERS: Record<ExportFormat, { name: string; extensions: string[] }> = {
 
 // null when the user cancelled the dialog.
 export async function exportRows(platform: Platform, rows: DocumentRow[], format: ExportFormat): Promise<ExportOutcome | null> {
-  if (!platform.saveFileDialog || !platform.exportDocumentList) {
+  if (!platform.exportDocumentList) {
     return { error: true, text: "Dışa aktarma bu pencerede kullanılamıyor" };
   }
   let target: string | null;
   try {
-    target = await platform.saveFileDialog({ defaultName: `belgeler.${format}`, filters: [FILTERS[format]] });
+    target = await platform.saveFileDialog({ defaultName: `belgeler.${format}`, defaultFolder: "documents", filters: [FILTERS[format]] });
   } catch (failure) {
     return { error: true, text: `Kayıt penceresi açılamadı: ${failureText(failure)}` };
   }

@@ -31,8 +31,6 @@ export interface Platform {
   saveFileDialog(options: SaveDialogOptions): Promise<string | null>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
   listenOpenFiles(callback: (paths: string[]) => void): () => void;
-  // The native save dialog: the chosen path, or null when the user cancels.
-  saveFileDialog?(options: { defaultName: string; filters: DialogFilter[] }): Promise<string | null>;
   // Writes the list of the given documents to `outPath` as CSV or XLSX (host command `export_document_list`).
   exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outPath: string): Promise<void>;
   openUrl(url: string): Promise<void>;
