@@ -1,11 +1,11 @@
 // The tab strip: one tab per open file, in tab order. Only the tabs in view are drawn; each tab's
 // width is known from its texts (code font), so the strip can place them without measuring.
 // Beside the tabs: scroll buttons, the list of all tabs, the batch progress and the document list's button.
-import { memo, useEffect, useMemo, useRef, type WheelEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
 import { useAppContext } from "../store/AppProvider";
 import type { Dispatch, FileEntry } from "../store/types";
 import { ChevronLeftIcon, ChevronRightIcon, CloseIcon, ListIcon } from "../theme/icons";
-import { layout, offsetRange, useScrollViewport } from "../theme/primitives/virtualWindow";
+import { layout, offsetRange, useElementSize } from "../theme/primitives/virtualWindow";
 import { tabAmount, tabDotColour, tabTitle } from "./tabText";
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
@@ -87,11 +87,14 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
   );
 });
 
+// The strip scrolls by its own offset (a transform), never by reading the page's layout, so
+// updates during a batch cost no forced layout.
 function VirtualTabs() {
   const { state, dispatch } = useAppContext();
   const { files, tabOrder, activeTabId } = state;
-  const scroller = useRef<HTMLDivElement>(null);
-  const view = useScrollViewport(scroller, "x");
+  const viewport = useRef<HTMLDivElement>(null);
+  const size = useElementSize(viewport, "x");
+  const [wanted, setScroll] = useState(0);
 
   // Widths are cached per entry object: an unchanged entry keeps its width.
   const widthCache = useRef(new WeakMap<FileEntry, number>());
@@ -108,37 +111,29 @@ function VirtualTabs() {
     });
     return { ...layout(sizes), sizes };
   }, [files, tabOrder]);
+  const maxScroll = Math.max(0, total - size);
+  const scroll = Math.min(Math.max(0, wanted), maxScroll);
 
   // The active tab is kept in view, also when it grows as its document arrives.
   const activeIndex = activeTabId ? tabOrder.indexOf(activeTabId) : -1;
   const activeLeft = activeIndex >= 0 ? offsets[activeIndex] : -1;
   const activeWidth = activeIndex >= 0 ? sizes[activeIndex] : 0;
   useEffect(() => {
-    const el = scroller.current;
-    if (!el || activeLeft < 0) return;
-    const width = el.clientWidth;
-    if (!width) return;
-    if (activeLeft < el.scrollLeft) el.scrollLeft = activeLeft;
-    else if (activeLeft + activeWidth > el.scrollLeft + width) el.scrollLeft = activeLeft + activeWidth - width;
-    view.measure();
-  }, [activeLeft, activeWidth, view.measure]);
+    if (activeLeft < 0) return;
+    setScroll((s) => {
+      if (activeLeft < s) return activeLeft;
+      if (activeLeft + activeWidth > s + size) return activeLeft + activeWidth - size;
+      return s;
+    });
+  }, [activeLeft, activeWidth, size]);
 
-  const range = offsetRange(offsets, view.scroll, view.size);
-  const scrollBy = (direction: number) => {
-    const el = scroller.current;
-    if (!el) return;
-    el.scrollLeft += direction * Math.max(120, Math.round(el.clientWidth * 0.8));
-    view.measure();
-  };
+  const range = offsetRange(offsets, scroll, size);
+  const scrollBy = (direction: number) => setScroll(scroll + direction * Math.max(120, Math.round(size * 0.8)));
   const onWheel = (e: WheelEvent<HTMLDivElement>) => {
-    // A vertical wheel scrolls the strip sideways.
-    if (Math.abs(e.deltaY) > Math.abs(e.deltaX) && scroller.current) {
-      scroller.current.scrollLeft += e.deltaY;
-    }
+    const delta = Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+    if (delta) setScroll(scroll + delta);
   };
-  const atStart = view.scroll <= 0;
-  const atEnd = view.scroll + view.size >= total - 1;
-  const overflowing = total > view.size;
+  const overflowing = total > size;
 
   const items = [];
   for (let i = range.start; i < range.end; i++) {
@@ -153,16 +148,16 @@ function VirtualTabs() {
     <>
       {overflowing && (
         <button type="button" className="tab-strip-button" title="Sola kaydır" aria-label="Sola kaydır"
-          disabled={atStart} onClick={() => scrollBy(-1)}>
+          disabled={scroll <= 0} onClick={() => scrollBy(-1)}>
           <ChevronLeftIcon size={14} />
         </button>
       )}
-      <div className="tab-scroller" ref={scroller} role="tablist" aria-label="Sekmeler" onWheel={onWheel}>
-        <div className="tab-track" style={{ width: total }}>{items}</div>
+      <div className="tab-scroller" ref={viewport} role="tablist" aria-label="Sekmeler" onWheel={onWheel}>
+        <div className="tab-track" style={{ width: total, transform: `translateX(${-scroll}px)` }}>{items}</div>
       </div>
       {overflowing && (
         <button type="button" className="tab-strip-button" title="Sağa kaydır" aria-label="Sağa kaydır"
-          disabled={atEnd} onClick={() => scrollBy(1)}>
+          disabled={scroll >= maxScroll} onClick={() => scrollBy(1)}>
           <ChevronRightIcon size={14} />
         </button>
       )}

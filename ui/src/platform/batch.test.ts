@@ -58,7 +58,8 @@ function run(table: Record<string, Doc>, concurrency: number, schedule?: (flush:
   const handler = createFileHandler(platform, createDocumentParser(platform), { newId: () => `id${++n}`, concurrency, schedule });
   const actions: Action[] = [];
   const log = () => actions.map((a) => `${a.type} ${(a.payload as { id: string }).id}`);
-  return { handler, actions, log, maxInFlight, dispatch: (a: Action) => void actions.push(a) };
+  const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
+  return { handler, actions, log, maxInFlight, dispatch };
 }
 
 // 30 documents, later ones answering faster; repeated uuids, broken files and an archive in between.
@@ -138,12 +139,17 @@ describe("frame dispatch", () => {
   it("holds actions until the frame and then applies them all, in order, from one scheduled frame", () => {
     const frames: (() => void)[] = [];
     const applied: string[] = [];
-    const frame = createFrameDispatch((a) => void applied.push((a.payload as { id: string }).id), (f) => void frames.push(f));
+    const received: Action[] = [];
+    const frame = createFrameDispatch((a) => {
+      received.push(a);
+      for (const one of a.type === "BATCH" ? a.payload.actions : [a]) applied.push((one.payload as { id: string }).id);
+    }, (f) => void frames.push(f));
     for (const id of ["a", "b", "c"]) frame.dispatch({ type: "CLOSE_TAB", payload: { id } });
     expect(applied).toEqual([]);
     expect(frames).toHaveLength(1);
     frames[0]();
     expect(applied).toEqual(["a", "b", "c"]);
+    expect(received.map((a) => a.type)).toEqual(["BATCH"]); // one store update for the frame
     frame.dispatch({ type: "CLOSE_TAB", payload: { id: "d" } });
     frame.flush(); // the end of a batch applies at once
     expect(applied).toEqual(["a", "b", "c", "d"]);

@@ -5,7 +5,7 @@
 // flight, shared by all batches), but the actions go out strictly in path order, one document
 // after another, exactly as if each file were read only once the previous one was done. Actions
 // are applied to the store once per frame.
-import { createFrameDispatch, frameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
+import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
 import type { Dispatch } from "../store/types";
 import type { DocumentParser, ParseResult } from "./documentParser";
 import { fileNameOf, isInterfaceException } from "./failureText";
@@ -82,6 +82,8 @@ interface Batch {
   total: number;
 }
 
+const BATCH_FRAME_MS = 100;
+
 const isArchive = (path: string) => path.toLowerCase().endsWith(".zip");
 
 export function createFileHandler(
@@ -92,7 +94,9 @@ export function createFileHandler(
   const opts = typeof options === "function" ? { newId: options } : options;
   const newId = opts.newId ?? (() => crypto.randomUUID());
   const slots = Math.max(1, opts.concurrency ?? defaultConcurrency());
-  const schedule = opts.schedule ?? frameScheduler;
+  // Store updates at most about ten times a second while documents pour in; progress likewise.
+  const schedule = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
+  const scheduleProgress = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
   const limit = createLimiter(slots);
   const framed = new WeakMap<Dispatch, FrameDispatch>();
 
@@ -104,7 +108,7 @@ export function createFileHandler(
   const notify = () => {
     if (notifyPending) return;
     notifyPending = true;
-    schedule(() => {
+    scheduleProgress(() => {
       notifyPending = false;
       let done = 0;
       let total = 0;

@@ -7,16 +7,27 @@ import type { Action, Dispatch } from "../store/types";
 // window gets no frames (hidden or minimised windows).
 export type Scheduler = (flush: () => void) => void;
 
-export const frameScheduler: Scheduler = (flush) => {
-  let done = false;
-  const once = () => {
-    if (done) return;
-    done = true;
-    flush();
+// A scheduler for one kind of update: the next animation frame, but not sooner than `minInterval`
+// ms after its previous flush, so a long batch leaves the window free for input between updates.
+export function createFrameScheduler(minInterval = 0): Scheduler {
+  let last = -Infinity;
+  return (flush) => {
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      last = performance.now();
+      flush();
+    };
+    const wait = Math.max(0, last + minInterval - performance.now());
+    const onFrame = () => (typeof requestAnimationFrame === "function" ? requestAnimationFrame(once) : once());
+    if (wait > 0) setTimeout(onFrame, wait);
+    else onFrame();
+    setTimeout(once, wait + 50);
   };
-  if (typeof requestAnimationFrame === "function") requestAnimationFrame(once);
-  setTimeout(once, 50);
-};
+}
+
+export const frameScheduler: Scheduler = createFrameScheduler();
 
 export interface FrameDispatch {
   dispatch: Dispatch;
@@ -31,7 +42,8 @@ export function createFrameDispatch(target: Dispatch, schedule: Scheduler = fram
     scheduled = false;
     const actions = queue;
     queue = [];
-    for (const action of actions) target(action);
+    if (actions.length === 1) target(actions[0]);
+    else if (actions.length > 1) target({ type: "BATCH", payload: { actions } });
   };
   return {
     dispatch(action) {

@@ -54,7 +54,8 @@ function harness(files: Record<string, FakeFile>, opts?: Parameters<typeof fakeB
   let n = 0;
   const handler = createFileHandler(platform, createDocumentParser(platform), () => `id${++n}`);
   const actions: Action[] = [];
-  const dispatch = (a: Action) => void actions.push(a);
+  // A frame's actions arrive as one BATCH; the log lists them one by one.
+  const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
   // A compact log: "TYPE id detail".
   const log = () =>
     actions.map((a) => {

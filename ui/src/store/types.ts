@@ -34,6 +34,8 @@ export type Action =
   | { type: "SET_DROP_ACTIVE"; payload: { isDropActive: boolean } }
   | { type: "CLOSE_OTHER_TABS"; payload: { id: string } }
   | { type: "CLOSE_ALL_TABS"; payload: Record<string, never> }
-  | { type: "SET_LIST_OPEN"; payload: { isListOpen: boolean } };
+  | { type: "SET_LIST_OPEN"; payload: { isListOpen: boolean } }
+  // Several actions applied in one step, as if one after another (a frame's worth of a batch).
+  | { type: "BATCH"; payload: { actions: Action[] } };
 
 export type Dispatch = (action: Action) => void;

@@ -73,3 +73,21 @@ export function useScrollViewport(ref: RefObject<HTMLElement | null>, axis: "x" 
   }, [ref, measure]);
   return { ...view, measure };
 }
+
+// The width or height of an element, from a resize observer: reading it never forces a layout.
+export function useElementSize(ref: RefObject<HTMLElement | null>, axis: "x" | "y"): number {
+  const fallback = () => (axis === "x" ? window.innerWidth : window.innerHeight) || 1000;
+  const [size, setSize] = useState(fallback);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver((records) => {
+      const box = records[records.length - 1].contentRect;
+      const next = axis === "x" ? box.width : box.height;
+      if (next > 0) setSize(next);
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [ref, axis]);
+  return size;
+}
