@@ -1,7 +1,7 @@
 // While a batch runs: how many of its documents are done ("312 / 1000") and a cancel control.
 // Cancelling stops starting further documents; the ones already open stay.
 import { useSyncExternalStore } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppServices } from "../store/AppProvider";
 import type { BatchProgress } from "../platform/fileHandler";
 import "./chrome.css";
 
@@ -9,7 +9,7 @@ const none = () => null;
 const noSubscription = () => () => {};
 
 export function BatchProgressIndicator() {
-  const { fileHandler } = useAppContext();
+  const { fileHandler } = useAppServices();
   const source = fileHandler.progress;
   const progress: BatchProgress | null = useSyncExternalStore(source?.subscribe ?? noSubscription, source?.get ?? none);
   if (!progress || progress.total < 2) return null;

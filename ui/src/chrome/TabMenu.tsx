@@ -1,7 +1,7 @@
 // The list of every open tab, with a filter; choosing one activates it. Also closes the other
 // tabs or all of them.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppDispatch, useAppState } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { ChevronDownIcon } from "../theme/icons";
 import { fixedRange, useScrollViewport } from "../theme/primitives/virtualWindow";
@@ -19,7 +19,8 @@ export function filterTabs(entries: FileEntry[], query: string): FileEntry[] {
 }
 
 function MenuPanel({ onClose }: { onClose: () => void }) {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const { files, tabOrder, activeTabId } = state;
   const [query, setQuery] = useState("");
   const [cursor, setCursor] = useState(0);

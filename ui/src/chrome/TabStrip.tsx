@@ -2,7 +2,7 @@
 // width is known from its texts (code font), so the strip can place them without measuring.
 // Beside the tabs: scroll buttons, the list of all tabs, the batch progress and the document list's button.
 import { memo, useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppDispatch, useAppState } from "../store/AppProvider";
 import type { Dispatch, FileEntry } from "../store/types";
 import { ChevronLeftIcon, ChevronRightIcon, CloseIcon, ListIcon } from "../theme/icons";
 import { layout, offsetRange, useElementSize } from "../theme/primitives/virtualWindow";
@@ -90,7 +90,8 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
 // The strip scrolls by its own offset (a transform), never by reading the page's layout, so
 // updates during a batch cost no forced layout.
 function VirtualTabs() {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const { files, tabOrder, activeTabId } = state;
   const viewport = useRef<HTMLDivElement>(null);
   const size = useElementSize(viewport, "x");
@@ -166,7 +167,8 @@ function VirtualTabs() {
 }
 
 export function DocumentListButton() {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const count = state.tabOrder.length;
   return (
     <button
@@ -184,7 +186,7 @@ export function DocumentListButton() {
 }
 
 export function TabStrip() {
-  const { state } = useAppContext();
+  const state = useAppState();
   if (state.tabOrder.length === 0) return null;
   return (
     <div className="tab-strip no-select">

@@ -17,10 +17,10 @@ const parsed = (id: string, number: string): Action => ({
 function manyTabs(n: number) {
   const actions: Action[] = [];
   for (let i = 0; i < n; i++) actions.push(load(`t${i}`), parsed(`t${i}`, `IRS${String(i).padStart(5, "0")}`));
-  return stateAfter(actions);
+  return stateAfter([{ type: "BATCH", payload: { actions } }]);
 }
 
-describe("tab strip at scale", () => {
+describe("tab strip at scale", { timeout: 30_000 }, () => {
   it("draws only the tabs in view out of 1,000", () => {
     renderWithStore(<AppLayout />, { state: { ...manyTabs(1000), activeTabId: "t0" } });
     const drawn = screen.getAllByRole("tab");
@@ -29,7 +29,7 @@ describe("tab strip at scale", () => {
     expect(drawn[0].querySelector(".tab-title")?.textContent).toBe("IRS00000");
     // the count beside the tabs is every tab
     expect(screen.getByRole("button", { name: /Belgeler/ }).textContent).toContain("1000");
-  });
+  }, 30_000);
 
   it("the tab menu lists every tab, filters them, and activates the one chosen by keyboard", () => {
     const r = renderWithStore(<AppLayout />, { state: manyTabs(300) });

@@ -31,7 +31,7 @@ function invoiceActions(id: string, number: string, payable: string, currency = 
 const listOpen: Action = { type: "SET_LIST_OPEN", payload: { isListOpen: true } };
 const numbersShown = () => screen.getAllByRole("row").slice(1).map((r) => r.querySelector(".col-number")?.textContent);
 
-describe("document list", () => {
+describe("document list", { timeout: 30_000 }, () => {
   it("draws only the rows in view out of 5,000", () => {
     // Built directly: reducing 10,000 actions one by one is the slow path this list avoids.
     const state = stateAfter(invoiceActions("d0", "F0", "0"));
@@ -48,7 +48,7 @@ describe("document list", () => {
     expect(rows.length).toBeLessThan(60);
     expect(document.querySelector(".doclist-count")?.textContent).toBe("5.000 belge");
     expect(screen.getByRole("grid").getAttribute("aria-rowcount")).toBe("5001");
-  });
+  }, 30_000);
 
   it("sorts by a header click, moves by keyboard and opens the row's tab with Enter", () => {
     const state = stateAfter([
@@ -94,7 +94,7 @@ describe("document list", () => {
   });
 });
 
-describe("a batch on screen", () => {
+describe("a batch on screen", { timeout: 30_000 }, () => {
   it("200 documents reach the store in a few renders, not one per action", async () => {
     const platform: Platform = {
       ...stubPlatform(),

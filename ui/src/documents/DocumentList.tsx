@@ -1,7 +1,7 @@
 // The document list ("Belgeler"): every open tab as a row, sortable by any column, with a filter,
 // totals per currency of the rows shown and export of those rows. Only the rows in view are drawn.
 import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppDispatch, useAppState } from "../store/AppProvider";
 import type { Dispatch } from "../store/types";
 import { formatAmount } from "../format";
 import { ArrowDownIcon, ArrowUpIcon, CloseIcon, SearchIcon } from "../theme/icons";
@@ -75,7 +75,8 @@ function Totals({ rows }: { rows: DocumentRow[] }) {
 }
 
 export function DocumentList() {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const { files, tabOrder, activeTabId } = state;
   const [query, setQuery] = useState(remembered.query);
   const [sort, setSort] = useState<Sort | null>(remembered.sort);

@@ -1,12 +1,12 @@
 // Export of the rows shown, as XLSX or CSV: the native save dialog, then the host writes the file.
 import { useState } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppServices } from "../store/AppProvider";
 import { CloseIcon, DownloadIcon } from "../theme/icons";
 import { exportRows, type ExportFormat } from "./exportRows";
 import type { DocumentRow } from "./rows";
 
 export function ExportButtons({ rows }: { rows: DocumentRow[] }) {
-  const { platform } = useAppContext();
+  const { platform } = useAppServices();
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<{ error: boolean; text: string } | null>(null);
   const run = async (format: ExportFormat) => {

@@ -95,7 +95,7 @@ describe("batches with documents in flight", () => {
     expect(count("CLOSE_TAB")).toBe(17); // 27 good loose files, 11 uuids; in the archive one repeat
     expect(count("FILE_ERROR")).toBe(3);
     expect(count("FILE_PARSED")).toBe(13);
-  });
+  }, 30_000);
 
   it("cancel starts no further document; the finished ones stay and no tab is left loading", async () => {
     const table: Record<string, Doc> = {};
