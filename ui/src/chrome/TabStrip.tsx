@@ -12,26 +12,23 @@ import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
 import "./chrome.css";
 
-// Width of one character of the code font at 12 px (titles) and 11 px (amounts).
+// Width of one character of the code font at 12 px (titles) and 11 px (amounts), measured once
+// on hidden text styled as the tab's own.
 let charWidths: { title: number; amount: number } | null = null;
 function codeCharWidths() {
   if (charWidths) return charWidths;
-  let title = 7.2;
-  let amount = 6.6;
+  const fallback = { title: 7.2, amount: 6.6 };
   const jsdom = typeof navigator !== "undefined" && /jsdom/i.test(navigator.userAgent);
-  if (!jsdom && typeof document !== "undefined") {
-    const context = document.createElement("canvas").getContext("2d");
-    const family = getComputedStyle(document.documentElement).getPropertyValue("--font-mono").trim() || "monospace";
-    if (context) {
-      const sample = "0123456789ABCDEF.,";
-      context.font = `500 12px ${family}`;
-      title = context.measureText(sample).width / sample.length;
-      context.font = `400 11px ${family}`;
-      amount = context.measureText(sample).width / sample.length;
-    }
-    charWidths = { title, amount };
-  }
-  return { title, amount };
+  if (jsdom || typeof document === "undefined" || !document.body) return fallback;
+  const sample = "0123456789ABCDEFGHIJ";
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:absolute;visibility:hidden;left:-9999px;top:0;white-space:nowrap";
+  probe.innerHTML = `<span class="tab-title mono" style="max-width:none">${sample}</span><span class="tab-amount mono tabular">${sample}</span>`;
+  document.body.appendChild(probe);
+  const [title, amount] = [...probe.children].map((el) => (el as HTMLElement).getBoundingClientRect().width / sample.length);
+  probe.remove();
+  if (title > 0 && amount > 0) charWidths = { title, amount };
+  return charWidths ?? fallback;
 }
 
 const TITLE_MAX = 160;
