@@ -6,7 +6,9 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { By, WAIT, corpusDir, repoRoot, startViewer, until } from "../ui/e2e-desktop/harness.mjs";
+import { By, WAIT, repoRoot, startViewer, until } from "../ui/e2e-desktop/harness.mjs";
+
+const corpusDir = path.resolve(repoRoot, process.env.TELVARO_EBELGE_CORPUS ?? "../shared/corpus");
 
 const RUNS = Number(process.env.RUNS ?? 9);
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';

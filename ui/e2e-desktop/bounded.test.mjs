@@ -3,12 +3,17 @@
 // a hostile page script reaches nothing. Run by scripts/ci/40-desktop-e2e.sh.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { By, WAIT, corpusDir, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, fixturesDir, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+
+// The QR pages are real issuers' documents: from the corpus, when it is there.
+const corpusDir = path.resolve(repoRoot, process.env.TELVARO_EBELGE_CORPUS ?? "../shared/corpus");
+const noCorpus = existsSync(corpusDir) ? false : `no corpus at ${corpusDir}`;
+if (noCorpus) console.log(`# skipped: the QR tests (${noCorpus})`);
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const running = [];
@@ -112,8 +117,8 @@ describe("official page, bounded", () => {
     await waitForTab(driver, "TST2025000000013");
     await driver.wait(until.elementLocated(By.css(".official-loading")), WAIT, "no loading state");
 
-    const corpusNumber = "SKF2025000018311";
-    assert.equal(runSecondCopy(home, [path.join(corpusDir, `invoice-temel-satis-xslt-signed-${corpusNumber}.xml`)]).status, 0);
+    const corpusNumber = "TST2025000000003";
+    assert.equal(runSecondCopy(home, [path.join(fixturesDir, "invoice-signed.xml")]).status, 0);
     await waitForTab(driver, corpusNumber);
     assert.ok((await answerTime(driver)) < 5000, "the window answers within 5 s");
     await driver.wait(async () => String(await frameScript(driver, "return doc && doc.body ? doc.body.innerText : ''")).includes(corpusNumber), WAIT, "the second document's page");
@@ -138,7 +143,7 @@ describe("official page, bounded", () => {
     { number: "KYI2025000001098", file: "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml", holds: ['"ettn":"8276dfc4-deb6-462a-abd5-58dff1704254"', '"no":"KYI2025000001098"', '"vkntckn":"9310306240"'] },
   ];
   for (const { number, file, holds } of QR_PAGES) {
-    test(`the QR code the issuer's script draws on ${number} shows and decodes`, async () => {
+    test(`the QR code the issuer's script draws on ${number} shows and decodes`, { skip: noCorpus }, async () => {
       const viewer = await startViewer({ args: [path.join(corpusDir, file)] });
       running.push(viewer);
       const { driver } = viewer;
