@@ -30,12 +30,17 @@ describe("batch in the window", () => {
     running.push(viewer);
     const { driver } = viewer;
     await driver.wait(() => driver.executeScript(`return !!document.querySelector(".batch-progress")`), WAIT, "no batch progress shown");
+    // The answer is the first frame after the list is in the page; the time it entered the page is kept too.
     await driver.executeScript(`window.__keyAnswer = new Promise((resolve) => {
       window.addEventListener("keydown", (e) => {
         const at = e.timeStamp;
-        const check = () => document.querySelector('[role="grid"]')
-          ? requestAnimationFrame(() => resolve(performance.now() - at)) : requestAnimationFrame(check);
-        requestAnimationFrame(check);
+        const observer = new MutationObserver(() => {
+          if (!document.querySelector('[role="grid"]')) return;
+          observer.disconnect();
+          window.__keyInPage = performance.now() - at;
+          requestAnimationFrame(() => resolve(performance.now() - at));
+        });
+        observer.observe(document.body, { childList: true, subtree: true });
       }, { once: true, capture: true });
     });`);
     await driver.actions().keyDown(Key.CONTROL).sendKeys("l").keyUp(Key.CONTROL).perform();
@@ -43,7 +48,8 @@ describe("batch in the window", () => {
       Promise.race([window.__keyAnswer, new Promise((r) => setTimeout(() => r(null), 20000))]).then(done);`);
     const stillRunning = await driver.executeScript(`return !!document.querySelector(".batch-progress")`);
     assert.notEqual(latency, null, "the list never appeared");
-    console.log(`key during the batch answered after ${latency.toFixed(1)} ms (batch still running: ${stillRunning})`);
+    const inPage = await driver.executeScript("return window.__keyInPage");
+    console.log(`key during the batch answered after ${latency.toFixed(1)} ms, in the page after ${inPage.toFixed(1)} ms (batch still running: ${stillRunning})`);
     screenshot("batch-list-during");
     await driver.wait(() => driver.executeScript(`return !document.querySelector(".batch-progress")`), WAIT * 3, "the batch never ended");
     assert.equal(await driver.executeScript(`return document.querySelector(".doclist-count").textContent`), "400 belge");
