@@ -8,9 +8,12 @@ import boundaries from "eslint-plugin-boundaries";
 
 // Who may import whom, besides itself. Anything not listed is refused.
 const MAY_IMPORT = {
-  // Features.
+  // Features. The two document views share only the toolbar and the state views of views/.
   chrome: ["store", "platform", "format", "theme", "types"],
-  views: ["search", "store", "platform", "format", "theme", "types"],
+  "views/official": ["views/toolbar", "views", "search", "store", "platform", "format", "theme", "types"],
+  "views/detailed": ["views/toolbar", "views", "search", "store", "platform", "format", "theme", "types"],
+  "views/toolbar": ["search", "store", "theme", "types"],
+  views: ["views/toolbar", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
   // Shared.
   search: ["theme"],
@@ -23,6 +26,7 @@ const MAY_IMPORT = {
   test: ["store", "platform", "types"],
 };
 
+// First match wins: views/official before views.
 const ELEMENTS = Object.keys(MAY_IMPORT).map((type) => ({ type, pattern: `src/${type}`, partialMatch: false }));
 
 const FILES = [
