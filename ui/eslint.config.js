@@ -1,6 +1,6 @@
 // The interface's import boundaries. Each folder of src/ is one layer and may import only the
 // layers listed for it below, so that imports point one way: app → features → shared → base.
-// The features (chrome, views, promo) never import one another: the app composes them, and
+// The features (chrome, views, documents, promo) never import one another: the app composes them, and
 // promotions reach the chrome and the views only as slots that the app fills.
 // Run by `npm run lint`, part of the unit stage.
 import tsParser from "@typescript-eslint/parser";
