@@ -5,9 +5,6 @@
 
 namespace ebelge::cli {
 
-// `text` as a JSON string literal.
-std::string json_quote(std::string_view text);
-
 // The plain text of a serialised JSON string (a failure reply); any other value comes back unchanged.
 std::string json_string_text(std::string_view json);
 

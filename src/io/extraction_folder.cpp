@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "io/private_folder.hpp"
+
 namespace ebelge {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_private_directory_of_ours(const struct stat& st) {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
 
 HostError not_private(const std::string& path, const std::string& why) {
     return HostError{ErrorCode::IoError, "Extraction folder " + path + " is not a private folder of this user: " + why};
@@ -41,7 +39,7 @@ std::string ExtractionFolder::default_path() {
     }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         struct stat st{};
-        if (::stat(runtime, &st) == 0 && is_private_directory_of_ours(st)) {
+        if (::stat(runtime, &st) == 0 && !private_folder_problem(st)) {
             return (fs::path(runtime) / "telvaro_ebelge").string();
         }
     }
@@ -65,14 +63,13 @@ Result<ExtractionFolder> ExtractionFolder::open(const std::string& requested) {
         const int error = errno;
         if (error != ELOOP && error != ENOTDIR) return io_error(error);
         struct stat link{};
-        const bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        return not_private(path, is_link ? "it is a symbolic link" : "it is not a folder");
+        if (::lstat(path.c_str(), &link) != 0) return io_error(errno);
+        return not_private(path, private_folder_problem(link).value_or("it is not a folder"));
     }
     UniqueFd owned(fd);
     struct stat st{};
     if (::fstat(fd, &st) != 0) return io_error(errno);
-    if (st.st_uid != ::geteuid()) return not_private(path, "it belongs to another user");
-    if (!is_private_directory_of_ours(st)) return not_private(path, "others can write to it");
+    if (const auto problem = private_folder_problem(st)) return not_private(path, *problem);
     return ExtractionFolder(std::move(path), std::move(owned));
 }
 

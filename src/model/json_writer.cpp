@@ -300,4 +300,35 @@ std::string to_json(const ValidationResult& result) {
     return out;
 }
 
+void append_json_string(std::string& out, std::string_view text) {
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> writer(sink);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+std::string json_string(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_json_string(out, text);
+    return out;
+}
+
+std::string json_text(const rapidjson::Value& value) {
+    std::string out;
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> writer(sink);
+    value.Accept(writer);
+    return out;
+}
+
+std::string json_string_array(const std::vector<std::string>& items) {
+    std::string out;
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> writer(sink);
+    writer.StartArray();
+    for (const auto& item : items) writer.String(item.data(), static_cast<rapidjson::SizeType>(item.size()));
+    writer.EndArray();
+    return out;
+}
+
 }  // namespace ebelge

@@ -1,17 +1,20 @@
 #include "lib/dispatch/arguments.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "model/json_writer.hpp"
 
 namespace ebelge::dispatch {
 
 Arguments::Arguments(std::string_view command, const rapidjson::Value& object)
     : command_(command), object_(object) {}
 
-Reply Arguments::refusal(std::string_view key, std::string_view reason) const {
+std::string refusal_text(std::string_view command, std::string_view key, std::string_view reason) {
     std::string text = "invalid args `";
-    text.append(key).append("` for command `").append(command_).append("`: ").append(reason);
-    return Reply::failure(text);
+    text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+    return text;
+}
+
+Reply Arguments::refusal(std::string_view key, std::string_view reason) const {
+    return Reply::failure(refusal_text(command_, key, reason));
 }
 
 Decoded<std::string> Arguments::string(std::string_view key) const {
@@ -36,10 +39,7 @@ Decoded<std::string> Arguments::string(std::string_view key) const {
 
 std::string describe_json_type(const rapidjson::Value& value) {
     const auto with_literal = [&](const char* kind) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        value.Accept(writer);
-        return std::string(kind) + " `" + std::string(buffer.GetString(), buffer.GetSize()) + "`";
+        return std::string(kind) + " `" + json_text(value) + "`";
     };
     switch (value.GetType()) {
         case rapidjson::kNullType: return "null";

@@ -50,6 +50,9 @@ private:
     const rapidjson::Value& object_;
 };
 
+// "invalid args `key` for command `command`: reason" -- the one text of every refused argument.
+std::string refusal_text(std::string_view command, std::string_view key, std::string_view reason);
+
 // How a JSON value's type is named in a decoder reason: "null", "boolean `true`", "integer `5`", "sequence", ...
 std::string describe_json_type(const rapidjson::Value& value);
 

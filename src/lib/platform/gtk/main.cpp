@@ -1,0 +1,97 @@
+// telvaro-ebelge: the viewer window. Every argument is a file path to open.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtk_backend.hpp"
+#include "instance/channel.hpp"
+#include "lib/shell/handoff.hpp"
+#include "lib/shell/page.hpp"
+#include "lib/shell/shell.hpp"
+
+namespace {
+
+using namespace ebelge;
+using namespace ebelge::platform;
+
+std::string current_dir() {
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+// The command line as a hand-off: this copy's working directory and its whole argument list.
+// An unreadable working directory (deleted, say) still carries absolute paths whole.
+shell::Handoff command_line(int argc, char** argv) {
+    std::string working_dir = current_dir();
+    if (working_dir.empty()) working_dir.push_back('/');
+    return shell::Handoff{std::move(working_dir), std::vector<std::string>(argv, argv + argc)};
+}
+
+// A later copy hands its command line to the running one. true when the running copy took it;
+// false means no channel answered and this copy starts on its own.
+bool hand_off(const instance::ChannelPaths& paths, const shell::Handoff& handoff) {
+    const std::string message = shell::encode_handoff(handoff);
+    if (message.size() > shell::kMaxHandoffBytes) return false;
+    return instance::send_to_running(paths.socket, message, std::chrono::milliseconds(1000));
+}
+
+// WebKit's DMA-BUF renderer paints nothing on machines without a GPU render node (virtual
+// machines, Xvfb): fall back to its shared-memory renderer there, unless the user chose.
+void prefer_working_renderer() {
+    if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) return;
+    for (int node = 128; node < 136; ++node)
+        if (::access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0) return;
+    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const shell::Handoff startup = command_line(argc, argv);
+    // Single instance, before any window exists and before a display is needed.
+    int listen_fd = -1;
+    if (auto paths = instance::private_channel_paths()) {
+        instance::Instance self = instance::acquire_instance(paths.value());
+        if (self.role == instance::Role::Secondary && hand_off(paths.value(), startup)) return 0;
+        listen_fd = self.listen_fd;  // the lock fd stays open (and held) until exit
+    } else {
+        g_printerr("telvaro-ebelge: single-instance channel unavailable (%s); running on our own\n",
+                   paths.error().message.c_str());
+    }
+
+    prefer_working_renderer();
+    g_set_prgname(shell::kProgramName);
+    g_set_application_name(shell::kWindowTitle);
+    // GTK must not take options out of the argument list: every argument is a path.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        g_printerr("telvaro-ebelge: cannot open the window: no graphical display is available "
+                   "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
+        return 1;
+    }
+
+    static GtkBackend backend;
+    static shell::Shell app(backend, shell::embedded_assets());
+    app.attach();
+    const char* automation = std::getenv("TELVARO_EBELGE_AUTOMATION");
+    const auto created = backend.create_window(app, automation && std::strcmp(automation, "1") == 0);
+    if (!created) {
+        const std::string& error = created.error().message;
+        g_printerr("telvaro-ebelge: cannot start the web view: %s\n", error.c_str());
+        show_message_box(nullptr, GTK_MESSAGE_ERROR, "Telvaro e-Belge cannot start: " + error);
+        return 1;
+    }
+    if (listen_fd >= 0) listen_for_handoffs(backend, listen_fd);
+    // Held by the shell until the page listens for "open-files".
+    app.open_from(startup);
+    gtk_main();
+    return 0;
+}
