@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "io/posix_file.hpp"
 #include "model/host_error.hpp"
 
 namespace ebelge {
@@ -19,5 +20,10 @@ std::optional<std::string> private_folder_problem(const struct stat& st);
 // The rule checked with lstat at `path`: "IO_ERROR" "<path> is not a private folder of this
 // user: <why>", or the system's error when nothing can be read there.
 Result<Done> check_private_folder(const std::string& path);
+
+// Opens the folder `name` relative to `at_fd` (AT_FDCWD for a path) without following a link
+// and checks the rule on what was opened, so the folder cannot be swapped between the check and
+// its use. Refusals read "<shown> is not a private folder of this user: <why>".
+Result<UniqueFd> open_private_folder(int at_fd, const std::string& name, const std::string& shown);
 
 }  // namespace ebelge

@@ -10,6 +10,7 @@
 
 #include "gtk_backend.hpp"
 #include "instance/channel.hpp"
+#include "io/extraction_folder.hpp"
 #include "lib/shell/handoff.hpp"
 #include "lib/shell/page.hpp"
 #include "lib/shell/shell.hpp"
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
         g_printerr("telvaro-ebelge: single-instance channel unavailable (%s); running on our own\n",
                    paths.error().message.c_str());
     }
+
+    // Archives extracted over a week ago belong to no open tab any more. Done before any window
+    // exists, so no batch of this run is reading from them.
+    ebelge::remove_stale_extractions(ebelge::ExtractionFolder::default_path());
 
     prefer_working_renderer();
     g_set_prgname(shell::kProgramName);
