@@ -420,7 +420,7 @@ DocumentType document_type_of(const EBelgeDocument& document) {
 std::string to_json(const EBelgeDocument& document) {
     std::string out;
     if (const auto* invoice = std::get_if<InvoiceDocument>(&document)) {
-        ModelWriter writer(out, 4096 + invoice->lines.size() * 1024);
+        ModelWriter writer(out, 4096 + invoice->lines.size() * 700);
         writer.invoice(*invoice);
         writer.finish();
     } else {
