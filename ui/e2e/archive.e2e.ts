@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { cliPath, corpus, startHarness, type Harness } from "./harness";
+import { cliPath, fixture, startHarness, type Harness } from "./harness";
 import { genUuid, invoiceXml, writeMonthArchive } from "./genArchive";
 import { writeZip } from "./makeZip";
 
@@ -145,19 +145,13 @@ describe("archives with the same entry names", () => {
 });
 
 describe("export of the list", () => {
-  const names = [
-    "invoice-temel-satis-xslt-signed-SKF2025000018311.xml",
-    "invoice-ticari-satis-eur-CNK2025000000055.xml",
-    "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml",
-    "invoice-temel-iade-xslt-signed-CNK2025000000026.xml",
-  ];
-  const present = names.every((n) => existsSync(corpus(n)));
-  if (!present) console.log("corpus not found: export against the CLI's list skipped");
+  // The project's own documents: two invoices with and without a stylesheet, a despatch advice, a signed invoice.
+  const names = ["invoice-stylesheet.xml", "invoice-withholding.xml", "despatch-advice.xml", "invoice-signed.xml"];
 
-  it.skipIf(!present)("the window's CSV is byte for byte the CLI's `list --csv` of the same files; a failed write is shown", async () => {
+  it("the window's CSV is byte for byte the CLI's `list --csv` of the same files; a failed write is shown", async () => {
     const broken = path.join(work, "bozuk.xml");
     writeFileSync(broken, "<Invoice><cbc:ID>1</Invoice");
-    const files = [...names.map(corpus), broken];
+    const files = [...names.map(fixture), broken];
     await h.emitOpenFiles(files);
     await poll(() => h.page.locator('[role="tab"][data-status="loading"]').count()).toBe(0);
     await h.page.getByRole("button", { name: /Belgeler/ }).click();
