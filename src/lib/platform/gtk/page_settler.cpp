@@ -1,7 +1,5 @@
 #include "page_settler.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -17,12 +15,8 @@ namespace {
 constexpr unsigned kAfterLoadMs = 150;
 constexpr const char* kSettleWorld = "telvaro-settle";
 
-std::string json_string(const char* text, std::size_t size) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(text, static_cast<rapidjson::SizeType>(size));
-    return buffer.GetString();
-}
+// The texts travel as they are; the shell makes the reply.
+std::string json_string(const char* text, std::size_t size) { return std::string(text, size); }
 
 // A context of its own: its pages run in their own web process, with no storage on disk,
 // no custom scheme and no script message handler.
@@ -40,7 +34,7 @@ WebKitWebContext* settle_context() {
 constexpr unsigned kLoadTimeoutMs = 8000;
 
 struct Settling {
-    CallDone done;
+    SettleDone done;
     GtkWidget* holder = nullptr;  // an offscreen window, so the page has a size to lay out in
     WebKitWebView* view = nullptr;
     guint timeout = 0;
@@ -56,7 +50,7 @@ void finish(Settling* s, bool ok, std::string json) {
     if (s->timeout) g_source_remove(s->timeout);
     if (s->after_load) g_source_remove(s->after_load);
     s->timeout = s->after_load = 0;
-    CallDone done = std::move(s->done);
+    SettleDone done = std::move(s->done);
     // A page still running (an endless script) ends with its process.
     if (!ok) webkit_web_view_terminate_web_process(s->view);
     g_signal_handlers_disconnect_matched(s->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, s);
@@ -235,7 +229,7 @@ gboolean make_spare(gpointer) {
 
 }  // namespace
 
-void settle_page(const std::string& html, CallDone done) {
+void settle_page(const std::string& html, SettleDone done) {
     auto* s = new Settling{std::move(done)};
     if (spare.view && spare.ready) {
         s->holder = spare.holder;
