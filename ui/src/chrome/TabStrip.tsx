@@ -4,6 +4,7 @@ import { useAppContext } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { CloseIcon } from "../theme/icons";
 import { formatAmount } from "../format";
+import { SignatureSeal } from "../views/signature/SignatureSeal";
 import "./chrome.css";
 
 // The tab's title: the document number once there is one, else the file name.
@@ -51,6 +52,9 @@ export function TabItem({ id }: { id: string }) {
     >
       <span className="tab-dot" style={{ background: tabDotColour(entry) }} />
       <span className="tab-title mono">{tabTitle(entry)}</span>
+      {entry.status === "parsed" && entry.signature && entry.signature.phase !== "pending" && (
+        <SignatureSeal check={entry.signature} />
+      )}
       {amount && <span className="tab-amount mono tabular">{amount}</span>}
       <button
         type="button"

@@ -1,8 +1,8 @@
 // The file handler: turns a batch of paths into tabs, one file after another, expanding archives
 // and folding repeated documents of the same batch. It reports only through `dispatch`.
-import type { Dispatch } from "../store/types";
+import type { Dispatch, SignatureCheck } from "../store/types";
 import type { DocumentParser } from "./documentParser";
-import { fileNameOf, isInterfaceException } from "./failureText";
+import { failureText, fileNameOf, isInterfaceException } from "./failureText";
 import type { DialogFilter, Platform } from "./platform";
 
 export interface FileHandler {
@@ -18,6 +18,7 @@ export const DIALOG_FILTERS: DialogFilter[] = [
 
 export const ZIP_OPEN_FAILED = "ZIP dosyasi acilamadi";
 export const DOCUMENT_NOT_READ = "Belge ayristirilamadi";
+export const SIGNATURE_NOT_CHECKED = "İmza denetlenemedi";
 
 export function createFileHandler(
   platform: Platform,
@@ -55,6 +56,23 @@ export function createFileHandler(
     }
     if (uuid !== "") seen.add(uuid);
     dispatch({ type: "FILE_PARSED", payload: { id, document: result.document, xsltData: result.xsltData } });
+    // Not awaited: the document shows first and the batch goes on; the verdict follows.
+    void checkSignature(id, path, dispatch);
+  }
+
+  async function checkSignature(id: string, path: string, dispatch: Dispatch) {
+    // After the frame that paints the parsed document.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    let signature: SignatureCheck;
+    try {
+      const verdict = await platform.verifySignature(path);
+      signature = verdict && typeof verdict.status === "string"
+        ? { phase: "done", verdict }
+        : { phase: "failed", error: SIGNATURE_NOT_CHECKED };
+    } catch (failure) {
+      signature = { phase: "failed", error: failureText(failure) || SIGNATURE_NOT_CHECKED };
+    }
+    dispatch({ type: "SIGNATURE_CHECKED", payload: { id, signature } });
   }
 
   async function openFiles(paths: string[], dispatch: Dispatch) {

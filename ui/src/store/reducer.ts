@@ -16,6 +16,7 @@ export function appReducer(state: AppState, action: Action): AppState {
       const { id, filePath, fileName } = action.payload;
       const entry: FileEntry = {
         id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null,
+        signature: { phase: "pending" },
       };
       // A repeated id replaces its entry but keeps one tab, so the two stay the same set.
       const tabOrder = state.tabOrder.includes(id) ? state.tabOrder : [...state.tabOrder, id];
@@ -34,6 +35,12 @@ export function appReducer(state: AppState, action: Action): AppState {
       const entry = state.files[id];
       if (!entry) return state;
       return { ...state, files: { ...state.files, [id]: { ...entry, status: "error", error } } };
+    }
+    case "SIGNATURE_CHECKED": {
+      const { id, signature } = action.payload;
+      const entry = state.files[id];
+      if (!entry) return state; // closed while it was checked
+      return { ...state, files: { ...state.files, [id]: { ...entry, signature } } };
     }
     case "CLOSE_TAB": {
       const { id } = action.payload;

@@ -1,6 +1,7 @@
 // The detailed view: the program's own drawing of a parsed invoice or despatch advice, with
 // find-in-page over its texts.
 import { useEffect, useMemo } from "react";
+import { useActiveEntry } from "../../store/AppProvider";
 import type { FileEntry } from "../../store/types";
 import type { EBelgeDocument } from "../../types/model";
 import { SearchProvider, useSearch } from "../../search";
@@ -16,6 +17,14 @@ import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
 import { hiddenSearchSources } from "./searchTexts";
 import "./detailed.css";
+
+// The active file's signature check beside what the document states; the card re-draws alone
+// when the verdict arrives.
+function SignatureSection({ signature }: { signature: EBelgeDocument["signature"] }) {
+  const check = useActiveEntry()?.signature;
+  if (!signature && (!check || check.phase === "pending")) return null;
+  return <SignatureCard signature={signature} check={check} />;
+}
 
 export function DetailedView({ entry }: { entry: FileEntry }) {
   const document = entry.document;
@@ -91,7 +100,7 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
               />
             )}
             <InsightPanel document={document} />
-            {document.signature && <SignatureCard signature={document.signature} />}
+            <SignatureSection signature={document.signature} />
           </aside>
         </div>
       </div>
