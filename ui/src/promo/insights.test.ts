@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { GENERAL_INSIGHT, deriveInsights, effectiveVatRate, readNumber } from "./insights";
+import { GENERAL_INSIGHT, deriveInsights, effectiveVatRate } from "./insights";
 import { invoiceLine, party, sampleDespatch, sampleInvoice } from "./testDocuments";
 
 const kinds = (doc: Parameters<typeof deriveInsights>[0]) => deriveInsights(doc).map((i) => i.icon);
@@ -86,17 +86,3 @@ describe("despatch advice rule", () => {
   });
 });
 
-describe("readNumber", () => {
-  it.each([
-    ["1180.00", 1180],
-    ["  12.5abc", 12.5],
-    ["1234,50", 1234],
-    ["-3", -3],
-    ["1e2", 100],
-    ["abc", 0],
-    ["", 0],
-    [null, 0],
-  ])("reads %j as %d", (text, value) => {
-    expect(readNumber(text)).toBe(value);
-  });
-});

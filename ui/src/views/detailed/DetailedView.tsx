@@ -1,12 +1,10 @@
 // The detailed view: the program's own drawing of a parsed invoice or despatch advice, with
-// find-in-page over its texts.
-import { useEffect, useMemo } from "react";
+// find-in-page over its texts. The layout fills its slots (promotions among them).
+import { useMemo, type ReactNode } from "react";
 import { useActiveEntry } from "../../store/AppProvider";
 import type { FileEntry } from "../../store/types";
 import type { EBelgeDocument } from "../../types/model";
-import { SearchProvider, useSearch } from "../../search";
-import { CtaSlot } from "../../promo/CtaSlot";
-import { InsightPanel } from "../../promo/InsightPanel";
+import { SearchProvider, useOpenSearchEvent, useSearch } from "../../search";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { HeadingCard } from "./HeadingCard";
@@ -26,32 +24,38 @@ function SignatureSection({ signature }: { signature: EBelgeDocument["signature"
   return <SignatureCard signature={signature} check={check} />;
 }
 
-export function DetailedView({ entry }: { entry: FileEntry }) {
+/** What the layout draws inside the detailed view, for the document shown. */
+export interface DetailedSlots {
+  /** Under the document's cards. */
+  end?: ReactNode;
+  /** In the sidebar, under the totals. */
+  side?: (document: EBelgeDocument) => ReactNode;
+}
+
+const NO_SLOTS: DetailedSlots = {};
+
+export function DetailedView({ entry, slots = NO_SLOTS }: { entry: FileEntry; slots?: DetailedSlots }) {
   const document = entry.document;
   if (!document) return null;
   // Page, notes and search begin afresh for each document shown.
-  return <DetailedDocument key={entry.id} document={document} />;
+  return <DetailedDocument key={entry.id} document={document} slots={slots} />;
 }
 
-export function DetailedDocument({ document }: { document: EBelgeDocument }) {
+export function DetailedDocument({ document, slots = NO_SLOTS }: { document: EBelgeDocument; slots?: DetailedSlots }) {
   // The line and note texts are gathered on the first search, not before the first paint.
   const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
   return (
     <SearchProvider sources={sources}>
-      <DetailedLayout document={document} />
+      <DetailedLayout document={document} slots={slots} />
     </SearchProvider>
   );
 }
 
-function DetailedLayout({ document }: { document: EBelgeDocument }) {
+function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: DetailedSlots }) {
   const search = useSearch();
   const { open } = search;
 
-  useEffect(() => {
-    const onOpenSearch = () => open();
-    window.document.addEventListener("open-search", onOpenSearch);
-    return () => window.document.removeEventListener("open-search", onOpenSearch);
-  }, [open]);
+  useOpenSearchEvent(open);
 
   const invoice = document.document_type === "Invoice" ? document : null;
   const seller = invoice ? invoice.supplier : document.document_type === "DespatchAdvice" ? document.despatch_supplier : null;
@@ -88,7 +92,7 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
               <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
             )}
             {notes.length > 0 && <NotesCard notes={notes} />}
-            <CtaSlot location="document-end" />
+            {slots.end}
           </div>
           <aside className="dv-side">
             {invoice?.monetary_total && (
@@ -99,7 +103,7 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
                 currency={currency}
               />
             )}
-            <InsightPanel document={document} />
+            {slots.side?.(document)}
             <SignatureSection signature={document.signature} />
           </aside>
         </div>

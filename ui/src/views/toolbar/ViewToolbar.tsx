@@ -1,9 +1,9 @@
 // The row above both document views: the view switch ("Resmi" / "Detaylı"), the signature seal
 // (so the issuer's own page never hides that a document was changed) and the search button.
-import { useActiveEntry, useAppContext } from "../../store/AppProvider";
+import { useActiveEntry, useAppDispatch, useAppState } from "../../store/AppProvider";
 import type { ViewMode } from "../../store/types";
 import { SearchIcon } from "../../theme/icons";
-import { SignatureSeal } from "../signature/SignatureSeal";
+import { SignatureSeal } from "../../signature/SignatureSeal";
 import { SegmentedControl } from "./SegmentedControl";
 import "./toolbar.css";
 
@@ -13,7 +13,8 @@ export interface ViewToolbarProps {
 }
 
 export function ViewToolbar({ onSearch }: ViewToolbarProps) {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const entry = useActiveEntry();
   const options = [
     { value: "xslt" as ViewMode, label: "Resmi", disabled: !entry?.xsltData },
