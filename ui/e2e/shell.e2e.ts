@@ -49,8 +49,11 @@ describe("opening files", () => {
     expect(await tab.locator(".tab-amount").textContent()).toBe(`52.652,71 ${currency}`);
     expect(await h.page.locator(".status-word").textContent()).toBe("Hazır");
     expect(await h.page.locator(".status-type").textContent()).toBe("UBL-TR 2.1 · Fatura");
-    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt"]);
+    // The signature is checked once the document shows: its seal follows in the tab.
+    await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("green");
+    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt", "verify_signature"]);
     expect(h.calls[0].args).toEqual({ filePath: corpus(SKF) });
+    expect(h.calls[3].args).toEqual({ filePath: corpus(SKF) });
   });
 
   it("shows a broken file as an error tab with the host's reason", async () => {
