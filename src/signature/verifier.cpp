@@ -521,6 +521,20 @@ private:
 
 }  // namespace
 
+Result<Verdict> verify_document(std::string_view text) {
+    if (!start_xmlsec()) {
+        Verdict v;
+        v.status = Status::Unverifiable;
+        v.reason = "the signature library failed to start";
+        return v;
+    }
+    if (text.size() > static_cast<std::size_t>(INT32_MAX))
+        return HostError{ErrorCode::XmlParseError, "Invalid XML: document too large"};
+    Result<DocPtr> doc = parse(text);
+    if (!doc) return std::move(doc).take_error();
+    return Verification(doc.value().get()).run();
+}
+
 Result<std::string> verify_document_json(std::string&& text) {
     if (!start_xmlsec()) {
         Verdict v;

@@ -11,6 +11,8 @@ namespace ebelge::signature {
 // `text` is the document as UTF-8 (what read_xml_file gives). A verdict for every well-formed
 // document; an XML_PARSE_ERROR when the text is not one (or carries a DOCTYPE).
 // Nothing outside the text is ever read: no DTD, no entity, no file, no network.
+Result<Verdict> verify_document(std::string_view text);
+
 // The verdict as verify_signature's JSON record (see to_json in verdict.hpp).
 // Takes the text: it is released as soon as the tree is built.
 Result<std::string> verify_document_json(std::string&& text);
