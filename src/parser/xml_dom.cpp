@@ -107,6 +107,7 @@ struct Builder : detail::Session {
             refuse("too many nodes");
             return no_node;
         }
+        // Each record is written whole when it is made: a new block needs no zeroing.
         if ((id & (Document::block_size - 1)) == 0)
             doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
         ++doc.node_count_;

@@ -6,18 +6,22 @@ import { createServer, type Server } from "node:http";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { corpus, corpusDir, fixturesDir, startHarness, type Harness } from "./harness";
+import { corpusDir, fixturesDir, hasCorpus, itWithCorpus, startHarness, type Harness } from "./harness";
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000, interval: 50 });
 
-// Every corpus document that the viewer opens and that carries a stylesheet.
-const WITH_STYLESHEET = readdirSync(corpusDir)
-  .filter((name) => name.endsWith(".xml") && !name.startsWith("unsupported-"))
-  .filter((name) => /<cbc:DocumentType>\s*XSLT\s*</i.test(readFileSync(corpus(name), "utf8")));
+// Every document of a folder that the viewer opens and that carries a stylesheet.
+const withStylesheet = (folder: string) =>
+  readdirSync(folder)
+    .filter((name) => name.endsWith(".xml") && !name.startsWith("unsupported-"))
+    .map((name) => path.join(folder, name))
+    .filter((file) => /<cbc:DocumentType>\s*XSLT\s*</i.test(readFileSync(file, "utf8")));
+const FIXTURES_WITH_STYLESHEET = withStylesheet(fixturesDir);
+const CORPUS_WITH_STYLESHEET = hasCorpus ? withStylesheet(corpusDir) : [];
 
-function documentNumber(name: string): string {
-  return /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(corpus(name), "utf8"))![1];
+function documentNumber(file: string): string {
+  return /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(file, "utf8"))![1];
 }
 
 // A minimal invoice carrying `xslt` as its embedded stylesheet.
@@ -114,13 +118,21 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     expect(await h.page.evaluate(() => typeof XSLTProcessor)).toBe(processor);
   });
 
-  it("has the corpus documents with a stylesheet to render", () => {
-    expect(WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
+  it("has the fixtures with a stylesheet to render", () => {
+    expect(FIXTURES_WITH_STYLESHEET.map((f) => path.basename(f))).toEqual(
+      ["despatch-advice.xml", "invoice-signed.xml", "invoice-stylesheet.xml"]);
   });
 
-  it.each(WITH_STYLESHEET)("renders %s in the issuer's layout", async (name) => {
-    await open(corpus(name));
-    await poll(frameText).toContain(documentNumber(name));
+  itWithCorpus("has the corpus documents with a stylesheet to render (real corpus)", () => {
+    expect(CORPUS_WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
+  });
+
+  const rendered = [...FIXTURES_WITH_STYLESHEET, ...CORPUS_WITH_STYLESHEET].map((file) => [path.basename(file), file]);
+  it.each(rendered)("renders %s in the issuer's layout", async (name, file) => {
+    await open(file);
+    await poll(frameText).toContain(documentNumber(file));
+    // The stylesheet's own Turkish letters come through (the fixtures' stylesheets carry them).
+    if (file.startsWith(fixturesDir)) expect(await frameText()).toContain("Şişli Ağaç İğne Işık Çözüm ğüşıöç ĞÜŞİÖÇ");
     // The page sits in the centring wrapper with the style block in its head.
     const wrapped = await inFrame((doc) => ({
       wrapper: doc.body.firstElementChild?.className ?? "",
