@@ -11,7 +11,7 @@ Reply verify_signature(const std::string& file_path) {
         if (!text) return std::move(text).take_error();
         return signature::verify_document_json(std::move(text).value());
     }();
-    if (!json) return Reply::failure(json.error().text());
+    if (!json) return Reply::failure(json.error());
     return Reply::success(std::move(json).value());
 }
 

@@ -116,7 +116,10 @@ describe("detailed view against the host", () => {
     expect(await h.page.getByTestId("lines-table").count()).toBe(0);
     expect(await h.page.getByTestId("totals-card").count()).toBe(0);
     expect(await h.page.getByTestId("party-1-supplier").locator(".dv-party__title").textContent()).toBe("SATICI");
-    expect(await h.page.getByTestId("signature-card").count()).toBe(0);
+    // Unsigned: the card carries only the host's verdict.
+    const verdict = h.page.getByTestId("signature-verdict");
+    await verdict.waitFor();
+    expect(await verdict.textContent()).toBe("İmzasız");
   });
 
   // Each document's number and payable amount against its XML.

@@ -10,7 +10,7 @@ import { tabAmount, tabDotColour, tabTitle } from "./tabText";
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
-import { SignatureSeal } from "../signature/SignatureSeal";
+import { SignatureSeal } from "../views/signature/SignatureSeal";
 import "./chrome.css";
 
 // Width of one character of the code font at 12 px (titles) and 11 px (amounts), measured once

@@ -4,9 +4,9 @@ import type { SignatureCheck } from "../../store/types";
 import type { SignatureInfo, SignatureVerdict } from "../../types/model";
 import { Badge, SectionCard } from "../../theme/primitives";
 import { Highlight } from "../../search";
-import { SignatureSeal } from "../../signature/SignatureSeal";
-import { chainWords, nameField, verdictWords } from "../../signature/verdict";
-import "../../signature/signature.css";
+import { SignatureSeal } from "../signature/SignatureSeal";
+import { chainWords, nameField, verdictWords } from "../signature/verdict";
+import "../signature/signature.css";
 import { ShieldCheckIcon } from "./icons";
 
 const FIELDS: { label: string; field: keyof SignatureInfo; key: string }[] = [

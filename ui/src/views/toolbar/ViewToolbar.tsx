@@ -3,7 +3,7 @@
 import { useActiveEntry, useAppDispatch, useAppState } from "../../store/AppProvider";
 import type { ViewMode } from "../../store/types";
 import { SearchIcon } from "../../theme/icons";
-import { SignatureSeal } from "../../signature/SignatureSeal";
+import { SignatureSeal } from "../signature/SignatureSeal";
 import { SegmentedControl } from "./SegmentedControl";
 import "./toolbar.css";
 

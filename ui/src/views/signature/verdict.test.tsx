@@ -1,9 +1,9 @@
 // The verdict in words (badge, what changed, chain) and where it shows: card, tab seal, toolbar seal.
 import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import type { SignatureCheck } from "../store/types";
-import type { SignatureVerdict } from "../types/model";
-import { SignatureVerdictPanel } from "../views/detailed/SignatureCard";
+import type { SignatureCheck } from "../../store/types";
+import type { SignatureVerdict } from "../../types/model";
+import { SignatureVerdictPanel } from "../detailed/SignatureCard";
 import { SignatureSeal } from "./SignatureSeal";
 import { chainWords, nameField, verdictWords } from "./verdict";
 

@@ -1,7 +1,7 @@
 // What a signature check means in words: the badge, what did not match, the chain, the signer.
 // Pure: no React, tested as plain functions.
-import type { SignatureCheck } from "../store/types";
-import type { SignatureReference, SignatureVerdict } from "../types/model";
+import type { SignatureCheck } from "../../store/types";
+import type { SignatureReference, SignatureVerdict } from "../../types/model";
 
 export type VerdictTone = "green" | "red" | "amber" | "grey";
 

@@ -1,5 +1,5 @@
 // The small seal that shows a document's signature verdict: in its tab and above both views.
-import type { SignatureCheck } from "../store/types";
+import type { SignatureCheck } from "../../store/types";
 import { verdictWords } from "./verdict";
 import "./signature.css";
 
