@@ -5,14 +5,12 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { WAIT, repoRoot, screenshot, sleep, startViewer } from "./harness.mjs";
+import { WAIT, repoRoot, screenshot, sleep, useViewers } from "./harness.mjs";
 
-const running = [];
-after(async () => {
-  for (const viewer of running) await viewer.stop();
-});
+// Every test stops what it started, whether it passes or fails.
+const start = useViewers();
 
 // N five-line invoices in one archive, made by the bench's own generator.
 function archiveOf(count) {
@@ -26,9 +24,7 @@ function archiveOf(count) {
 
 describe("batch in the window", () => {
   test("Ctrl+L while 400 invoices open shows the document list before the batch ends", async () => {
-    const viewer = await startViewer({ args: [archiveOf(400)] });
-    running.push(viewer);
-    const { driver } = viewer;
+    const { driver } = await start({ args: [archiveOf(400)] });
     await driver.wait(() => driver.executeScript(`return !!document.querySelector(".batch-progress")`), WAIT, "no batch progress shown");
     // The answer is the first frame after the list is in the page; the time it entered the page is kept too.
     await driver.executeScript(`window.__keyAnswer = new Promise((resolve) => {
