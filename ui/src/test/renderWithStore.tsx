@@ -15,6 +15,7 @@ export function stubPlatform(): Platform {
     parseEBelge: vi.fn(),
     extractXslt: vi.fn(),
     extractFromZip: vi.fn(),
+    verifySignature: vi.fn(),
     transformXslt: vi.fn(),
     settlePage: vi.fn(async () => Promise.reject("no settling here")),
     openFilePicker: vi.fn(async () => null),
