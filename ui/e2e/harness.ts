@@ -52,6 +52,8 @@ export interface Harness {
   emitFileDrop(paths: string[]): Promise<void>;
   // The answer of the next open-file dialog: a list of paths, or null for a cancel.
   queueDialog(answer: string[] | null): void;
+  // The answer of the next save dialog: the chosen path, or null for a cancel.
+  queueSaveDialog(answer: string | null): void;
   // While held, host commands wait (their tabs stay loading) until released.
   holdHost(): void;
   releaseHost(): void;
@@ -92,6 +94,7 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
   });
 
   const dialogAnswers: (string[] | null)[] = [];
+  const saveAnswers: (string | null)[] = [];
   let gate: Promise<void> | null = null;
   let openGate = () => {};
 
@@ -123,6 +126,9 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
     queueDialog(answer) {
       dialogAnswers.push(answer);
     },
+    queueSaveDialog(answer) {
+      saveAnswers.push(answer);
+    },
     holdHost() {
       if (!gate) gate = new Promise<void>((resolve) => (openGate = resolve));
     },
@@ -149,6 +155,8 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
     switch (cmd) {
       case "open_file_dialog":
         return { ok: true, value: dialogAnswers.length ? dialogAnswers.shift()! : null };
+      case "save_file_dialog":
+        return { ok: true, value: saveAnswers.length ? saveAnswers.shift()! : null };
       case "open_url":
         h.openedUrls.push(String(args.url));
         return { ok: true, value: null };

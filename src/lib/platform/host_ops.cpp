@@ -8,34 +8,19 @@
 #include <vector>
 
 #include "event_hub.hpp"
+#include "lib/shell/dialogs.hpp"
 
 namespace ebelge::platform {
 namespace {
 
-constexpr std::array<std::string_view, 5> kWindowOperations = {
-    "open_file_dialog", "open_url", "toggle_maximize", "listen_event", "unlisten_event"};
+constexpr std::array<std::string_view, 6> kWindowOperations = {
+    "open_file_dialog", "save_file_dialog", "open_url", "toggle_maximize", "listen_event", "unlisten_event"};
 
 std::string json_string(const std::string& text) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
     return buffer.GetString();
-}
-
-// "xml" -> "*.[xX][mM][lL]": GTK's patterns are case-sensitive, the filters are not.
-std::string any_case_pattern(const std::string& extension) {
-    std::string pattern = "*.";
-    for (char c : extension) {
-        const char lower = g_ascii_tolower(c);
-        const char upper = g_ascii_toupper(c);
-        if (lower == upper) {
-            if (c == '*' || c == '?' || c == '[' || c == ']') pattern.push_back('\\');
-            pattern.push_back(c);
-        } else {
-            pattern += std::string("[") + lower + upper + "]";
-        }
-    }
-    return pattern;
 }
 
 struct DialogRun {
@@ -61,29 +46,71 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
+void add_filters(GtkFileChooser* chooser, const std::vector<shell::FileFilter>& filters) {
+    for (const auto& filter : filters) {
+        GtkFileFilter* gtk_filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+        for (const auto& ext : filter.extensions) {
+            gtk_file_filter_add_pattern(gtk_filter, shell::any_case_pattern(ext).c_str());
+        }
+        gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+    }
+}
+
 void open_file_dialog(App& app, const rapidjson::Value& args, CallDone done) {
+    const shell::OpenDialogRequest request = shell::read_open_dialog_args(args);
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         "Dosya Aç", app.window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    const bool multiple = args.IsObject() && args.HasMember("multiple") && args["multiple"].IsBool() &&
-                          args["multiple"].GetBool();
-    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    gtk_file_chooser_set_select_multiple(chooser, request.multiple);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-
-    if (args.IsObject() && args.HasMember("filters") && args["filters"].IsArray()) {
-        for (const auto& filter : args["filters"].GetArray()) {
-            if (!filter.IsObject() || !filter.HasMember("name") || !filter["name"].IsString()) continue;
-            GtkFileFilter* gtk_filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(gtk_filter, filter["name"].GetString());
-            if (filter.HasMember("extensions") && filter["extensions"].IsArray()) {
-                for (const auto& ext : filter["extensions"].GetArray()) {
-                    if (ext.IsString()) gtk_file_filter_add_pattern(gtk_filter, any_case_pattern(ext.GetString()).c_str());
-                }
-            }
-            gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
-        }
-    }
+    add_filters(chooser, request.filters);
     g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), new DialogRun{std::move(done)});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* run = static_cast<DialogRun*>(data);
+    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    if (path) {
+        gchar* valid = g_utf8_make_valid(path, -1);
+        run->done(true, json_string(valid));
+        g_free(valid);
+    } else {
+        run->done(true, "null");  // cancelled, closed or Escape
+    }
+    g_free(path);
+    delete run;
+    g_object_unref(dialog);
+}
+
+// The user's documents folder; the home folder where the system names none.
+std::string documents_folder() {
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    return documents ? documents : g_get_home_dir();
+}
+
+void save_file_dialog(App& app, const rapidjson::Value& args, CallDone done) {
+    auto read = shell::read_save_dialog_args(args);
+    if (!read.request) {
+        done(false, std::move(read.refusal.json));
+        return;
+    }
+    const shell::SaveDialogRequest& request = *read.request;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        "Kaydet", app.window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (request.folder != shell::SaveDialogRequest::Folder::Unset) {
+        const std::string folder = request.folder == shell::SaveDialogRequest::Folder::Documents
+                                       ? documents_folder()
+                                       : request.folder_path;
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());  // a missing folder leaves GTK's choice
+    }
+    if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+    add_filters(chooser, request.filters);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_save_response), new DialogRun{std::move(done)});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -166,6 +193,7 @@ bool is_openable_url(const char* url) {
 
 void run_window_operation(App& app, std::string_view name, const rapidjson::Value& args, CallDone done) {
     if (name == "open_file_dialog") return open_file_dialog(app, args, std::move(done));
+    if (name == "save_file_dialog") return save_file_dialog(app, args, std::move(done));
     if (name == "open_url") return open_url(app, args, std::move(done));
     if (name == "toggle_maximize") return toggle_maximize(app, std::move(done));
     if (name == "listen_event") return change_subscription(app, args, true, std::move(done));

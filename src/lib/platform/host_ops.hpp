@@ -1,5 +1,5 @@
 #pragma once
-// The window's own operations the page may call: the open dialog, the URL opener, the maximise
+// The window's own operations the page may call: the open and save dialogs, the URL opener, the maximise
 // toggle, and event subscription.
 #include <rapidjson/document.h>
 

@@ -40,6 +40,7 @@ function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: stri
       calls.push(`picker ${JSON.stringify(filters)}`);
       return answer("dialog", "", opts.picker ?? null) as Promise<string[] | null>;
     },
+    saveFileDialog: () => Promise.reject("not used by the pipeline"),
     listenFileDrop: () => () => {},
     listenOpenFiles: () => () => {},
     openUrl: async () => {},

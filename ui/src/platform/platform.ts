@@ -1,4 +1,4 @@
-// The host bridge: the four host commands, the open-file dialog, the two path events,
+// The host bridge: the four host commands, the open and save dialogs, the two path events,
 // opening addresses and the maximise toggle, all over one transport.
 import type { EBelgeDocument, ValidationResult, XsltData } from "../types/model";
 import type { Transport } from "./transport";
@@ -7,6 +7,14 @@ import { createWebkitTransport } from "./webkitTransport";
 export interface DialogFilter {
   name: string;
   extensions: string[];
+}
+
+export interface SaveDialogOptions {
+  // A file name only, no folder: "Fatura ABC2024000000001.pdf".
+  defaultName?: string;
+  // "documents" is the user's documents folder; otherwise an absolute folder path.
+  defaultFolder?: "documents" | string | null;
+  filters?: DialogFilter[];
 }
 
 export interface Platform {
@@ -18,6 +26,9 @@ export interface Platform {
   transformXslt(xml: string, xslt: string): Promise<string>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
   openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
+  // The native save dialog (it asks before replacing a file): the chosen absolute path, or null
+  // when the user cancels.
+  saveFileDialog(options: SaveDialogOptions): Promise<string | null>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
   listenOpenFiles(callback: (paths: string[]) => void): () => void;
   openUrl(url: string): Promise<void>;
@@ -48,6 +59,14 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
       if (chosen == null) return null;
       return Array.isArray(chosen) ? (chosen as string[]) : [chosen as string];
+    },
+    async saveFileDialog({ defaultName, defaultFolder, filters }) {
+      const chosen = await transport.invoke("save_file_dialog", {
+        defaultName: defaultName ?? null,
+        defaultFolder: defaultFolder ?? null,
+        filters: filters ?? [],
+      });
+      return typeof chosen === "string" ? chosen : null;
     },
     listenFileDrop: (callback) => transport.listen("file-drop", onlyPaths(callback)),
     listenOpenFiles: (callback) => transport.listen("open-files", onlyPaths(callback)),

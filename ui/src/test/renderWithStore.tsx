@@ -17,6 +17,7 @@ export function stubPlatform(): Platform {
     extractFromZip: vi.fn(),
     transformXslt: vi.fn(),
     openFilePicker: vi.fn(async () => null),
+    saveFileDialog: vi.fn(async () => null),
     listenFileDrop: vi.fn(() => () => {}),
     listenOpenFiles: vi.fn(() => () => {}),
     openUrl: vi.fn(async () => {}),

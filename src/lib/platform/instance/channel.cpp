@@ -83,8 +83,9 @@ Instance acquire_instance(const ChannelPaths& paths) {
     const int lock_fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd < 0) return instance;
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lock_error = errno;  // close() may change errno
         ::close(lock_fd);
-        instance.role = errno == EWOULDBLOCK ? Role::Secondary : Role::Independent;
+        instance.role = lock_error == EWOULDBLOCK ? Role::Secondary : Role::Independent;
         return instance;
     }
     instance.role = Role::Primary;
