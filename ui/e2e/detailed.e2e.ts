@@ -105,14 +105,17 @@ describe("detailed view against the host", () => {
     expect(await h.page.getByTestId("signature-card").count()).toBe(1);
   });
 
-  it("shows every supported corpus document with its number and payable amount", { timeout: 300_000 }, async () => {
-    const names = readdirSync(corpusDir).filter((n) => /^(invoice|despatch)-.*\.xml$/.test(n));
+  it("shows every corpus document with its number and payable amount", { timeout: 300_000 }, async () => {
+    const names = [
+      ...readdirSync(corpusDir),
+      ...readdirSync(`${corpusDir}/more-kinds`).map((n) => `more-kinds/${n}`),
+    ].filter((n) => n.endsWith(".xml"));
     for (const name of names) {
       await h.openApp({ width: 1200, height: 900 });
       await openDetailed(name);
       const number = await h.page.getByTestId("heading-card").locator(".dv-heading__number").textContent();
       expect(number, name).toBe(xmlText(name, "ID"));
-      if (name.startsWith("invoice-")) {
+      if (/<(?:\w+:)?(?:Invoice|CreditNote)[\s>]/.test(readFileSync(corpus(name), "utf8").slice(0, 600))) {
         const currency = xmlText(name, "DocumentCurrencyCode");
         expect(await h.page.getByTestId("payable-amount").textContent(), name).toBe(
           formatAmount(xmlText(name, "PayableAmount"), currency),
@@ -137,6 +140,10 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("detailed view screenshots", (
     await shoot("detailed-invoice-eur-1400", CNK, 1400);
     await shoot("detailed-withholding-1400", BRK, 1400);
     await shoot("detailed-despatch-1400", KYI, 1400);
+    await shoot("detailed-emm-1400", "more-kinds/creditnote-emm-earsivbelge-xslt-MUH2022000086470.xml", 1400);
+    await shoot("detailed-smm-1400", "invoice-earsivbelge-serbestmeslek-xslt-draft.xml", 1400);
+    await shoot("detailed-receiptadvice-1400", "more-kinds/receiptadvice-temelirsaliye-short-oversupply-xslt-UG22020000000021.xml", 1400);
+    await shoot("detailed-appresponse-1400", "more-kinds/appresponse-red-ticarifatura-GIB2009000000002.xml", 1400);
     // the search on page 3, its marks and the pager
     await shoot("detailed-search-1400", RAN, 1400);
     await h.page.keyboard.press("Control+f");

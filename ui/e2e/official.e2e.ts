@@ -11,13 +11,16 @@ import { corpus, corpusDir, fixturesDir, startHarness, type Harness } from "./ha
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000, interval: 50 });
 
-// Every corpus document that the viewer opens and that carries a stylesheet.
-const WITH_STYLESHEET = readdirSync(corpusDir)
-  .filter((name) => name.endsWith(".xml") && !name.startsWith("unsupported-"))
-  .filter((name) => /<cbc:DocumentType>\s*XSLT\s*</i.test(readFileSync(corpus(name), "utf8")));
+// Every corpus document that carries a stylesheet, the kinds in more-kinds/ among them.
+const WITH_STYLESHEET = [
+  ...readdirSync(corpusDir),
+  ...readdirSync(path.join(corpusDir, "more-kinds")).map((name) => `more-kinds/${name}`),
+]
+  .filter((name) => name.endsWith(".xml"))
+  .filter((name) => /<(?:\w+:)?DocumentType>\s*XSLT\s*</i.test(readFileSync(corpus(name), "utf8")));
 
 function documentNumber(name: string): string {
-  return /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(corpus(name), "utf8"))![1];
+  return /<\/(?:\w+:)?ProfileID>\s*<(?:\w+:)?ID>([^<]+)</.exec(readFileSync(corpus(name), "utf8"))![1];
 }
 
 // A minimal invoice carrying `xslt` as its embedded stylesheet.
@@ -115,7 +118,7 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
   });
 
   it("has the corpus documents with a stylesheet to render", () => {
-    expect(WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
+    expect(WITH_STYLESHEET.length).toBeGreaterThanOrEqual(19);
   });
 
   it.each(WITH_STYLESHEET)("renders %s in the issuer's layout", async (name) => {
@@ -132,7 +135,7 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     const transforms = h.calls.filter((c) => c.cmd === "transform_xslt").length;
     expect(transforms > 0).toBe(mode === "host");
     await h.page.waitForTimeout(300); // let the page's images decode before the picture
-    await h.screenshot(`official-${mode}-${name.replace(/\.xml$/, "")}`);
+    await h.screenshot(`official-${mode}-${path.basename(name, ".xml")}`);
   });
 
   it('finds "FATURA" for "fatura" and matches "(" and "." literally', async () => {

@@ -2,10 +2,10 @@
 import { CtaSlot } from "../promo/CtaSlot";
 import { useActiveEntry, useAppContext } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
+import { documentKind } from "../format";
 import "./chrome.css";
 
 const STATUS_WORD = { loading: "Yükleniyor…", error: "Hata", parsed: "Hazır" } as const;
-const TYPE_LABEL = { Invoice: "UBL-TR 2.1 · Fatura", DespatchAdvice: "UBL-TR 2.1 · İrsaliye" } as const;
 
 export function statusWord(entry: FileEntry | null): string {
   return entry ? STATUS_WORD[entry.status] : "Hazır";
@@ -16,7 +16,7 @@ const Separator = () => <span className="status-sep">·</span>;
 export function StatusStrip() {
   const { state } = useAppContext();
   const entry = useActiveEntry();
-  const docType = entry?.document?.document_type;
+  const document = entry?.document;
   return (
     <footer className="status-strip no-select">
       <div className="status-row">
@@ -28,10 +28,10 @@ export function StatusStrip() {
             <span className="status-file mono" title={entry.fileName}>{entry.fileName}</span>
           </>
         )}
-        {docType && (
+        {document && (
           <>
             <Separator />
-            <span className="from-sm status-type">{TYPE_LABEL[docType]}</span>
+            <span className="from-sm status-type">UBL-TR 2.1 · {documentKind(document).label}</span>
           </>
         )}
         {state.tabOrder.length === 0 && (
