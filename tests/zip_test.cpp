@@ -1,9 +1,12 @@
 // ZIP extraction: entry names, the private folder, the failure texts and hostile archives.
 // The archives are built at test time by fixtures/make_archives.py.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,11 +128,29 @@ protected:
         return extract_from_zip(archive(name), ZipExtractOptions{folder_, limits});
     }
 
-    // Every name in the extraction folder, hidden ones included, sorted.
+    // The archive's own subfolder of the extraction folder.
+    std::string archive_dir(const std::string& name) {
+        const std::string path = archive(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        auto digest = archive_folder_name(fd);
+        ::close(fd);
+        EXPECT_TRUE(digest.ok());
+        return folder_ + "/" + (digest.ok() ? digest.value() : std::string("?"));
+    }
+
+    // Every name in the extraction folder, hidden ones included, sorted; the archive
+    // subfolders stand for their contents (what a name of theirs is, is checked elsewhere).
     std::vector<std::string> folder_names() const {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder_, ec)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+            const std::string name = entry.path().filename();
+            if (!is_archive_folder_name(name) || !entry.is_directory() || entry.is_symlink()) {
+                names.push_back(name);
+                continue;
+            }
+            for (const auto& inner : fs::directory_iterator(entry.path(), ec)) names.push_back(inner.path().filename());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -171,7 +193,7 @@ TEST_F(ZipTest, ExtractsXmlEntriesUnderFlatSafeNames) {
         const auto result = extract(c.archive);
         ASSERT_TRUE(result.ok()) << result.error().text();
         std::vector<std::string> expected_paths;
-        for (const auto& file : c.files) expected_paths.push_back(folder_ + "/" + file);
+        for (const auto& file : c.files) expected_paths.push_back(archive_dir(c.archive) + "/" + file);
         EXPECT_EQ(result.value(), expected_paths);
         // Nothing else was written: no folders, no leftovers, nothing outside.
         std::vector<std::string> sorted = c.files;
@@ -204,10 +226,123 @@ TEST_F(ZipTest, FiveThousandEntries) {
     ASSERT_EQ(result.value().size(), 5000u);
     const std::set<std::string> distinct(result.value().begin(), result.value().end());
     EXPECT_EQ(distinct.size(), 5000u);
-    EXPECT_EQ(result.value()[0], folder_ + "/doc0.xml");
-    EXPECT_EQ(result.value()[1], folder_ + "/doc0 (2).xml");
+    EXPECT_EQ(result.value()[0], archive_dir("many.zip") + "/doc0.xml");
+    EXPECT_EQ(result.value()[1], archive_dir("many.zip") + "/doc0 (2).xml");
     EXPECT_NE(read(result.value()[4999]).find("<ID>4999</ID>"), std::string::npos);
     EXPECT_EQ(folder_names().size(), 5000u);
+}
+
+// Two archives whose entries have the same names: "fatura.xml" and "ek/fatura.xml" with the
+// archive's tag inside.
+class SameNamedArchives : public ZipTest {
+protected:
+    void SetUp() override {
+        ZipTest::SetUp();
+        fs::create_directories(work_ / "archives");
+        const std::string script =
+            "import sys, zipfile\n"
+            "for tag in sys.argv[2:]:\n"
+            "    with zipfile.ZipFile(f'{sys.argv[1]}/{tag.lower()}.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "        z.writestr('fatura.xml', f'<Invoice><ID>{tag}</ID></Invoice>')\n"
+            "        z.writestr('ek/fatura.xml', f'<Invoice><ID>{tag}-2</ID></Invoice>')\n";
+        std::ofstream(work_ / "make.py") << script;
+        const std::string command =
+            "python3 '" + (work_ / "make.py").string() + "' '" + (work_ / "archives").string() + "' ONE TWO";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::copy_file(work_ / "archives" / "one.zip", work_ / "archives" / "one-again.zip");
+    }
+
+    // Every path holds its own archive's tag: "<ID>ONE</ID>", then "<ID>ONE-2</ID>".
+    static bool holds(const std::vector<std::string>& paths, const std::string& tag) {
+        return paths.size() == 2 && read(paths[0]).find("<ID>" + tag + "</ID>") != std::string::npos &&
+               read(paths[1]).find("<ID>" + tag + "-2</ID>") != std::string::npos;
+    }
+};
+
+TEST_F(SameNamedArchives, EachArchiveHasItsOwnFolderAndTheSamePathsAgain) {
+    const auto one = extract("one.zip");
+    const auto two = extract("two.zip");
+    ASSERT_TRUE(one.ok() && two.ok());
+    EXPECT_EQ(one.value(), (std::vector<std::string>{archive_dir("one.zip") + "/fatura.xml",
+                                                     archive_dir("one.zip") + "/fatura (2).xml"}));
+    EXPECT_EQ(two.value(), (std::vector<std::string>{archive_dir("two.zip") + "/fatura.xml",
+                                                     archive_dir("two.zip") + "/fatura (2).xml"}));
+    EXPECT_NE(archive_dir("one.zip"), archive_dir("two.zip"));
+    EXPECT_TRUE(is_archive_folder_name(fs::path(archive_dir("one.zip")).filename().string()));
+    EXPECT_TRUE(holds(one.value(), "ONE"));
+    EXPECT_TRUE(holds(two.value(), "TWO"));
+
+    // The folder follows the bytes, not the file's name or place.
+    const auto again = extract("one-again.zip");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), one.value());
+}
+
+TEST_F(SameNamedArchives, OverlappingExtractionsNeverTouchEachOthersFiles) {
+    // Two batches at once, each extracting its archive and reading its documents back.
+    std::atomic<int> wrong{0};
+    const auto batch = [&](const std::string& archive_name, const std::string& tag) {
+        const std::string path = archive(archive_name);
+        for (int round = 0; round < 25; ++round) {
+            const auto paths = extract_from_zip(path, ZipExtractOptions{folder_, {}});
+            if (!paths.ok() || !holds(paths.value(), tag)) ++wrong;
+        }
+    };
+    prepare({});
+    std::thread first(batch, "one.zip", "ONE");
+    std::thread second(batch, "two.zip", "TWO");
+    std::thread third(batch, "one-again.zip", "ONE");
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"fatura (2).xml", "fatura (2).xml", "fatura.xml", "fatura.xml"}));
+}
+
+TEST_F(SameNamedArchives, FoldersUnusedForAWeekAreRemoved) {
+    const auto set_age = [](const fs::path& path, long long seconds) {
+        const struct timespec when[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    constexpr long long eight_days = 8LL * 24 * 60 * 60;
+    ASSERT_TRUE(extract("one.zip").ok());
+    ASSERT_TRUE(extract("two.zip").ok());
+    const fs::path one = archive_dir("one.zip"), two = archive_dir("two.zip"), folder = folder_;
+    set_age(one, eight_days);
+    set_age(two, eight_days);
+    ASSERT_TRUE(extract("one.zip").ok());  // opened again today: in use
+
+    std::ofstream(folder / "old-flat.xml") << "<Invoice/>";  // the flat layout of older versions
+    set_age(folder / "old-flat.xml", eight_days);
+    std::ofstream(folder / "new-flat.xml") << "<Invoice/>";
+    fs::create_directory(folder / "not-ours");
+    set_age(folder / "not-ours", eight_days);
+    fs::create_directory(work_ / "victim");
+    std::ofstream(work_ / "victim" / "keep.xml") << "precious";
+    const fs::path planted = folder / "0123456789abcdef0123456789abcdef";
+    fs::create_directory_symlink(work_ / "victim", planted);
+    set_age(planted, eight_days);
+
+    EXPECT_EQ(remove_stale_extractions(folder_), 2u);
+    EXPECT_FALSE(fs::exists(two));
+    EXPECT_FALSE(fs::exists(folder / "old-flat.xml"));
+    EXPECT_TRUE(holds(extract("one.zip").value(), "ONE"));
+    EXPECT_TRUE(fs::exists(folder / "new-flat.xml"));
+    EXPECT_TRUE(fs::is_directory(folder / "not-ours"));
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(read((work_ / "victim" / "keep.xml").string()), "precious");
+
+    // A removed archive extracts again as before.
+    const auto back = extract("two.zip");
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(holds(back.value(), "TWO"));
+    EXPECT_EQ(fs::path(back.value()[0]).parent_path(), two);
+
+    // Nothing is cleaned in a folder that is not private (a default path someone else made).
+    fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+    set_age(two, eight_days);
+    EXPECT_EQ(remove_stale_extractions(folder_), 0u);
+    EXPECT_TRUE(fs::exists(two));
 }
 
 TEST_F(ZipTest, RefusalsCarryTheirCodeAndMessage) {
@@ -293,9 +428,11 @@ TEST_F(ZipTest, HostileArchivesStayBounded) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().text(), c.text);
         std::uintmax_t total = 0;
-        for (const auto& name : folder_names()) {
-            EXPECT_FALSE(name.ends_with(".part")) << name;
-            total += fs::file_size(fs::path(folder_) / name);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_, ec)) {
+            if (entry.is_directory()) continue;
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+            total += entry.file_size();
         }
         EXPECT_LE(total, std::uintmax_t{1000} * fs::file_size(archive(c.archive)));
     }
@@ -319,7 +456,7 @@ TEST_F(ZipTest, NamesWithNulBytesAreReadWhole) {
     ASSERT_TRUE(result.ok()) << result.error().text();
     ASSERT_EQ(result.value().size(), 1u);
     const fs::path path = result.value()[0];
-    EXPECT_EQ(path.parent_path(), fs::path(folder_));
+    EXPECT_EQ(path.parent_path(), fs::path(archive_dir("nul-name.zip")));
     EXPECT_TRUE(path.filename().string().starts_with("ok")) << path;
     EXPECT_TRUE(path.filename().string().ends_with("hidden.xml")) << path;
     EXPECT_EQ(path.string().find('\0'), std::string::npos);
@@ -329,15 +466,26 @@ TEST_F(ZipTest, NamesWithNulBytesAreReadWhole) {
 TEST_F(ZipTest, PlantedSymbolicLinksAreReplacedNotFollowed) {
     const fs::path victim = work_ / "victim.txt";
     std::ofstream(victim) << "precious";
-    ASSERT_TRUE(ExtractionFolder::open(folder_).ok());
-    fs::create_symlink(victim, fs::path(folder_) / "fatura.xml");
-    fs::create_symlink(victim, fs::path(folder_) / "fatura (2).xml");
+    const std::string own = archive_dir("duplicates.zip");
+    ASSERT_TRUE(ExtractionFolder::open(own).ok());
+    fs::create_symlink(victim, fs::path(own) / "fatura.xml");
+    fs::create_symlink(victim, fs::path(own) / "fatura (2).xml");
 
     const auto result = extract("duplicates.zip");
     ASSERT_TRUE(result.ok()) << result.error().text();
     EXPECT_EQ(read(victim.string()), "precious");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(folder_) / "fatura.xml")));
-    EXPECT_NE(read(folder_ + "/fatura.xml").find("<ID>A</ID>"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(own) / "fatura.xml")));
+    EXPECT_NE(read(own + "/fatura.xml").find("<ID>A</ID>"), std::string::npos);
+
+    // The archive's subfolder itself planted as a link to a folder of the victim's.
+    fs::remove_all(own);
+    fs::create_directory(work_ / "elsewhere");
+    fs::create_directory_symlink(work_ / "elsewhere", own);
+    const auto refused = extract("duplicates.zip");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              "[IO_ERROR] Extraction folder " + own + " is not a private folder of this user: it is a symbolic link");
+    EXPECT_TRUE(fs::is_empty(work_ / "elsewhere"));
 }
 
 TEST_F(ZipTest, ExtractionFolderMustBePrivate) {
@@ -377,10 +525,15 @@ TEST_F(ZipTest, MissingFolderIsCreatedPrivate) {
     const fs::path nested = work_ / "a" / "b" / "telvaro_ebelge";
     const auto result = extract_from_zip(archive("basic.zip"), ZipExtractOptions{nested.string(), {}});
     ASSERT_TRUE(result.ok()) << result.error().text();
-    EXPECT_EQ(result.value(), std::vector<std::string>{(nested / "FATURA1.XML").string()});
-    struct stat st{};
-    ASSERT_EQ(::stat(nested.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(result.value().size(), 1u);
+    const fs::path file = result.value()[0];
+    EXPECT_EQ(file.filename(), "FATURA1.XML");
+    EXPECT_EQ(file.parent_path().parent_path(), nested);
+    for (const fs::path& folder : {nested, file.parent_path()}) {
+        struct stat st{};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 // Sets an environment variable for one scope.
@@ -426,7 +579,8 @@ TEST_F(ZipTest, CommandRepliesWithPathsOrErrorText) {
     const ScopedEnv chosen(kExtractDirVariable, folder_);
     const Reply ok = commands::extract_from_zip(archive("stored.zip"));
     EXPECT_TRUE(ok.ok);
-    EXPECT_EQ(ok.json, "[\"" + folder_ + "/a.xml\",\"" + folder_ + "/b.Xml\"]");
+    const std::string own = archive_dir("stored.zip");
+    EXPECT_EQ(ok.json, "[\"" + own + "/a.xml\",\"" + own + "/b.Xml\"]");
 
     const Reply refused = commands::extract_from_zip(archive("not-a-zip.zip"));
     EXPECT_FALSE(refused.ok);

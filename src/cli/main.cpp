@@ -24,7 +24,9 @@ void print_help(std::FILE* to) {
     }
     std::fprintf(to,
                  "\nHost commands for invoke and serve: parse_ebelge, validate_xml, extract_xslt, extract_from_zip,\n"
-                 "each with the argument object {\"filePath\": \"...\"}.\n\n"
+                 "verify_signature, "
+                 "each with the argument object {\"filePath\": \"...\"}; document_list_rows {\"filePaths\": [...]} and\n"
+                 "export_document_list {\"filePaths\": [...], \"format\": \"csv\"|\"xlsx\", \"outputPath\": \"...\"}.\n\n"
                  "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n");
 }
 

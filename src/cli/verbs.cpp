@@ -16,7 +16,13 @@ constexpr std::array kVerbs{
     Verb{"xslt", "FILE [-o OUT]", "write the document's embedded stylesheet to OUT or stdout", &run_xslt},
     Verb{"render", "FILE [-o OUT]",
          "write the document's official view (its own stylesheet applied) as a standalone HTML page", &run_render},
+    Verb{"list", "FILE|ARCHIVE... [--csv | --xlsx OUT | --json]",
+         "the document list: one row per document (number, parties, amounts, status) as CSV, XLSX or JSON lines",
+         &run_list},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
+    Verb{"verify", "[--json] FILE|ARCHIVE...",
+         "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
+         &run_verify},
 };
 
 }  // namespace

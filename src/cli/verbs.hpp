@@ -34,6 +34,8 @@ int run_parse(CommandService& service, std::span<const std::string> args);
 int run_validate(CommandService& service, std::span<const std::string> args);
 int run_xslt(CommandService& service, std::span<const std::string> args);
 int run_unzip(CommandService& service, std::span<const std::string> args);
+int run_list(CommandService& service, std::span<const std::string> args);
 int run_render(CommandService& service, std::span<const std::string> args);
+int run_verify(CommandService& service, std::span<const std::string> args);
 
 }  // namespace ebelge::cli

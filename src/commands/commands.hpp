@@ -10,5 +10,6 @@ Reply parse_ebelge(const std::string& file_path);      // EBelgeDocument JSON, o
 Reply validate_xml(const std::string& file_path);      // ValidationResult JSON; never fails
 Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null, or a failure text
 Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
+Reply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
 
 }  // namespace ebelge::commands

@@ -1,12 +1,18 @@
 #include "io/extraction_folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace ebelge {
 namespace {
@@ -74,6 +80,115 @@ Result<ExtractionFolder> ExtractionFolder::open(const std::string& requested) {
     if (st.st_uid != ::geteuid()) return not_private(path, "it belongs to another user");
     if (!is_private_directory_of_ours(st)) return not_private(path, "others can write to it");
     return ExtractionFolder(std::move(path), std::move(owned));
+}
+
+}  // namespace ebelge
+
+namespace ebelge {
+namespace {
+
+bool is_stale(const struct stat& st, long long max_age_seconds) {
+    return static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtime) > max_age_seconds;
+}
+
+// Removes the regular files of one archive subfolder (it holds nothing else), then the folder.
+bool remove_archive_folder(int parent_fd, const char* name) {
+    const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        ::unlinkat(fd, entry->d_name, 0);  // a folder in there (not ours) fails and keeps this one
+    }
+    ::closedir(dir);
+    return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+Result<ExtractionFolder> ExtractionFolder::open_subfolder(const std::string& name) const {
+    if (!is_archive_folder_name(name)) return HostError{ErrorCode::IoError, "Invalid extraction subfolder name " + name};
+    const std::string path = path_ + "/" + name;
+    if (::mkdirat(fd_.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return io_error(errno);
+    const int fd = ::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ELOOP && error != ENOTDIR) return io_error(error);
+        struct stat link{};
+        const bool is_link = ::fstatat(fd_.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+        return not_private(path, is_link ? "it is a symbolic link" : "it is not a folder");
+    }
+    UniqueFd owned(fd);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return io_error(errno);
+    if (st.st_uid != ::geteuid()) return not_private(path, "it belongs to another user");
+    if (!is_private_directory_of_ours(st)) return not_private(path, "others can write to it");
+    ::futimens(fd, nullptr);  // in use now: not stale for another week
+    return ExtractionFolder(path, std::move(owned));
+}
+
+Result<std::string> archive_folder_name(int fd) {
+    if (sodium_init() < 0) return HostError{ErrorCode::IoError, "cannot start the digest library"};
+    crypto_generichash_state state;
+    constexpr std::size_t digest_bytes = 16;
+    crypto_generichash_init(&state, nullptr, 0, digest_bytes);
+    unsigned char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return io_error(errno);
+        }
+        if (n == 0) break;
+        crypto_generichash_update(&state, buffer, static_cast<unsigned long long>(n));
+        offset += n;
+    }
+    unsigned char digest[digest_bytes];
+    crypto_generichash_final(&state, digest, digest_bytes);
+    char hex[digest_bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, digest_bytes);
+    return std::string(hex);
+}
+
+bool is_archive_folder_name(std::string_view name) {
+    return name.size() == 32 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::size_t remove_stale_extractions(const std::string& path, long long max_age_seconds) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat self{};
+    if (::fstat(fd, &self) != 0 || !is_private_directory_of_ours(self)) {
+        ::close(fd);
+        return 0;  // not our private folder: not ours to clean
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    std::vector<std::string> stale_folders, stale_files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st{};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !is_stale(st, max_age_seconds)) continue;
+        if (S_ISDIR(st.st_mode) && is_archive_folder_name(name)) {
+            stale_folders.emplace_back(name);
+        } else if (S_ISREG(st.st_mode)) {
+            stale_files.emplace_back(name);  // the flat layout of older versions, or a leftover part
+        }
+    }
+    std::size_t removed = 0;
+    for (const auto& name : stale_folders) removed += remove_archive_folder(fd, name.c_str()) ? 1 : 0;
+    for (const auto& name : stale_files) removed += ::unlinkat(fd, name.c_str(), 0) == 0 ? 1 : 0;
+    ::closedir(dir);  // closes fd
+    return removed;
 }
 
 }  // namespace ebelge

@@ -1,6 +1,8 @@
 #pragma once
 // The private folder that archive entries are extracted into.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "io/posix_file.hpp"
 #include "model/host_error.hpp"
@@ -28,10 +30,30 @@ public:
     const std::string& path() const { return path_; }
     int fd() const { return fd_.get(); }
 
+    // The subfolder for one archive: `name` (see archive_folder_name) created in this folder if
+    // missing, opened without following a link and held to the same checks. Its time stamp is
+    // renewed, so it counts as in use from now on.
+    Result<ExtractionFolder> open_subfolder(const std::string& name) const;
+
 private:
     ExtractionFolder(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     std::string path_;
     UniqueFd fd_;
 };
+
+// The subfolder name of an archive: 32 lower-case hex digits of a BLAKE2b digest (128 bits) of
+// the archive's bytes, read from `fd` (from its start, whatever its position). The same bytes
+// always give the same name; different archives, different names.
+Result<std::string> archive_folder_name(int fd);
+
+// True for names archive_folder_name can give.
+bool is_archive_folder_name(std::string_view name);
+
+// What the viewer does at start: removes, in the extraction folder at `path`, the archive
+// subfolders (and files left by older versions at its top level) not used for `max_age_seconds`
+// (a week by default). Nothing else is touched and no link is followed. Returns how many
+// subfolders and files were removed; failures are skipped.
+inline constexpr long long kStaleExtractionSeconds = 7LL * 24 * 60 * 60;
+std::size_t remove_stale_extractions(const std::string& path, long long max_age_seconds = kStaleExtractionSeconds);
 
 }  // namespace ebelge

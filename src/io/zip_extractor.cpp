@@ -31,7 +31,8 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 struct OpenArchive {
     Archive archive;
-    std::uint64_t size = 0;  // bytes of the archive file
+    std::uint64_t size = 0;   // bytes of the archive file
+    std::string folder_name;  // its own subfolder, named from a digest of its bytes
 };
 
 HostError zip_error(std::string message) { return HostError{ErrorCode::ZipError, std::move(message)}; }
@@ -92,6 +93,8 @@ Result<OpenArchive> open_archive(const std::string& path) {
     if (file.value().size == 0) return invalid_archive("Could not find EOCD");
 
     const std::uint64_t size = file.value().size;
+    auto folder_name = archive_folder_name(file.value().fd.get());
+    if (!folder_name) return std::move(folder_name).take_error();
     FILE* stream = ::fdopen(file.value().fd.get(), "rb");
     if (stream == nullptr) return io_error(errno);
     file.value().fd.release();  // now owned by the stream
@@ -113,7 +116,7 @@ Result<OpenArchive> open_archive(const std::string& path) {
         return failure;
     }
     zip_error_fini(&error);
-    return OpenArchive{Archive(archive), size};
+    return OpenArchive{Archive(archive), size, std::move(folder_name).value()};
 }
 
 // The name as text: UTF-8 when flagged or given in a Unicode path field, else code page 437
@@ -262,9 +265,13 @@ Result<bool> extract_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t&
     return temporary.value().commit(file_name);
 }
 
-Result<std::vector<std::string>> extract_all(zip_t* archive, std::uint64_t archive_size,
+Result<std::vector<std::string>> extract_all(zip_t* archive, std::uint64_t archive_size, const std::string& folder_name,
                                              const ZipExtractOptions& options) {
-    auto folder = ExtractionFolder::open(options.folder.empty() ? ExtractionFolder::default_path() : options.folder);
+    auto private_folder =
+        ExtractionFolder::open(options.folder.empty() ? ExtractionFolder::default_path() : options.folder);
+    if (!private_folder) return std::move(private_folder).take_error();
+    // Each archive in a folder of its own: archives with the same entry names never meet.
+    auto folder = private_folder.value().open_subfolder(folder_name);
     if (!folder) return std::move(folder).take_error();
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -302,7 +309,7 @@ Result<std::vector<std::string>> extract_from_zip(const std::string& archive_pat
     try {
         auto opened = open_archive(archive_path);
         if (!opened) return std::move(opened).take_error();
-        return extract_all(opened.value().archive.get(), opened.value().size, options);
+        return extract_all(opened.value().archive.get(), opened.value().size, opened.value().folder_name, options);
     } catch (const std::bad_alloc&) {
         return io_error(ENOMEM);
     }

@@ -20,7 +20,9 @@ struct ZipExtractOptions {
     ExtractionLimits limits;
 };
 
-// Extracts every entry whose name ends in ".xml" (any case) and returns the written paths in
+// Extracts every entry whose name ends in ".xml" (any case) into the archive's own subfolder of
+// the extraction folder (named from a digest of the archive's bytes: the same archive always
+// gives the same paths, two archives never share a file) and returns the written paths in
 // central-directory order. Every entry is opened first, so an encrypted or unsupported entry
 // fails the whole archive even when it would have been skipped. Each entry is streamed to a
 // temporary file and renamed into place only after its CRC-32 matched; a failed entry leaves

@@ -34,6 +34,36 @@ Decoded<std::string> Arguments::string(std::string_view key) const {
     return Decoded<std::string>::value(std::string(value.GetString(), value.GetStringLength()));
 }
 
+Decoded<std::vector<std::string>> Arguments::strings(std::string_view key) const {
+    using Strings = Decoded<std::vector<std::string>>;
+    if (!object_.IsObject()) {
+        return Strings::refused(
+            refusal(key, "invalid type: " + describe_json_type(object_) + ", expected an argument object"));
+    }
+    const auto member = object_.FindMember(
+        rapidjson::Value(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
+    if (member == object_.MemberEnd()) {
+        std::string reason = "command ";
+        reason.append(command_).append(" missing required key ").append(key);
+        return Strings::refused(refusal(key, reason));
+    }
+    const rapidjson::Value& value = member->value;
+    if (!value.IsArray()) {
+        return Strings::refused(refusal(key, "invalid type: " + describe_json_type(value) + ", expected a sequence"));
+    }
+    std::vector<std::string> items;
+    items.reserve(value.Size());
+    for (const auto& item : value.GetArray()) {
+        if (!item.IsString()) {
+            return Strings::refused(refusal(
+                key, "invalid type: " + describe_json_type(item) + " at index " + std::to_string(items.size()) +
+                         ", expected a string"));
+        }
+        items.emplace_back(item.GetString(), item.GetStringLength());
+    }
+    return Strings::value(std::move(items));
+}
+
 std::string describe_json_type(const rapidjson::Value& value) {
     const auto with_literal = [&](const char* kind) {
         rapidjson::StringBuffer buffer;

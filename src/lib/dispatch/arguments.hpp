@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -41,6 +42,9 @@ public:
 
     // A required string member, with character references already resolved by the JSON reader.
     Decoded<std::string> string(std::string_view key) const;
+
+    // A required member that is an array of strings.
+    Decoded<std::vector<std::string>> strings(std::string_view key) const;
 
     // The refusal text frame for `key`, with `reason` after the colon.
     Reply refusal(std::string_view key, std::string_view reason) const;

@@ -35,11 +35,16 @@ private:
     std::vector<Operation> operations_;
 };
 
-// The four document commands, each taking `filePath`, in dispatch order:
-// parse_ebelge, validate_xml, extract_xslt, extract_from_zip.
+// The document commands, each taking `filePath`, in dispatch order:
+// parse_ebelge, validate_xml, extract_xslt, extract_from_zip, verify_signature.
 OperationRegistry document_operations();
 
-// The document commands followed by `transform_xslt` {xml, xslt}: what the page may call.
+// document_list_rows {filePaths} and export_document_list {filePaths, format, outputPath}
+// (docs/document-list.md), added to `registry`.
+void add_document_list_operations(OperationRegistry& registry);
+
+// The document commands followed by `transform_xslt` {xml, xslt} and the document list's two:
+// what the page may call.
 OperationRegistry host_operations();
 
 // Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.

@@ -1,4 +1,4 @@
-// The four document commands as host operations; each decodes `filePath` and runs its command.
+// The document commands as host operations; each decodes `filePath` and runs its command.
 #include "commands/commands.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 
@@ -22,6 +22,7 @@ OperationRegistry document_operations() {
     registry.add("validate_xml", with_file_path(&commands::validate_xml));
     registry.add("extract_xslt", with_file_path(&commands::extract_xslt));
     registry.add("extract_from_zip", with_file_path(&commands::extract_from_zip));
+    registry.add("verify_signature", with_file_path(&commands::verify_signature));
     return registry;
 }
 

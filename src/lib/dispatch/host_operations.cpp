@@ -14,6 +14,7 @@ OperationRegistry host_operations() {
         if (!xslt.ok()) return xslt.refusal();
         return commands::transform_xslt(xml.value(), xslt.value());
     });
+    add_document_list_operations(registry);
     return registry;
 }
 

@@ -12,6 +12,7 @@
 #include "app.hpp"
 #include "instance/channel.hpp"
 #include "instance/handoff.hpp"
+#include "io/extraction_folder.hpp"
 
 namespace {
 
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
         g_printerr("telvaro-ebelge: single-instance channel unavailable (%s); running on our own\n",
                    channel_error.c_str());
     }
+
+    // Archives extracted over a week ago belong to no open tab any more. Done before any window
+    // exists, so no batch of this run is reading from them.
+    ebelge::remove_stale_extractions(ebelge::ExtractionFolder::default_path());
 
     prefer_working_renderer();
     g_set_prgname(kProgramName);

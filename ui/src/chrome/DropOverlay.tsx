@@ -1,11 +1,11 @@
 // The drop overlay, shown while files are dragged over the window. It only shows: the paths
 // arrive through the window's file-drop event.
-import { useAppContext } from "../store/AppProvider";
+import { useAppState } from "../store/AppProvider";
 import { UploadIcon } from "../theme/icons";
 import "./chrome.css";
 
 export function DropOverlay() {
-  const { state } = useAppContext();
+  const state = useAppState();
   if (!state.isDropActive) return null;
   return (
     <div className="drop-overlay" data-testid="drop-overlay">

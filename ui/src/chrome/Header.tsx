@@ -1,12 +1,12 @@
-// The header: logo, version badge, "Dosya Aç" and the header call-to-action slot.
-import type { MouseEvent } from "react";
-import { CtaSlot } from "../promo/CtaSlot";
-import { useAppContext } from "../store/AppProvider";
+// The header: logo, version badge, "Dosya Aç" and the slot under it that the layout fills.
+import type { MouseEvent, ReactNode } from "react";
+import { useAppDispatch, useAppServices } from "../store/AppProvider";
 import { FolderOpenIcon } from "../theme/icons";
 import "./chrome.css";
 
-export function Header() {
-  const { dispatch, fileHandler, platform } = useAppContext();
+export function Header({ slot }: { slot?: ReactNode }) {
+  const dispatch = useAppDispatch();
+  const { fileHandler, platform } = useAppServices();
   // The header's own surface and the logo group's surface are window-drag areas; the host
   // lets them only toggle maximise on a double click with the left button.
   const onDoubleClick = (e: MouseEvent<HTMLElement>) => {
@@ -26,7 +26,7 @@ export function Header() {
         Dosya Aç
       </button>
       <div className="app-header-cta">
-        <CtaSlot location="header-bottom" />
+        {slot}
       </div>
     </header>
   );

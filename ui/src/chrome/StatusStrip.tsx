@@ -1,6 +1,7 @@
-// The status strip: the live status word, the active file's name and type, and the strip's slot.
-import { CtaSlot } from "../promo/CtaSlot";
-import { useActiveEntry, useAppContext } from "../store/AppProvider";
+// The status strip: the live status word, the active file's name and type, and the strip's slot
+// that the layout fills.
+import type { ReactNode } from "react";
+import { useActiveEntry, useAppState } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { documentKind } from "../format";
 import "./chrome.css";
@@ -13,8 +14,8 @@ export function statusWord(entry: FileEntry | null): string {
 
 const Separator = () => <span className="status-sep">·</span>;
 
-export function StatusStrip() {
-  const { state } = useAppContext();
+export function StatusStrip({ slot }: { slot?: ReactNode }) {
+  const state = useAppState();
   const entry = useActiveEntry();
   const document = entry?.document;
   return (
@@ -41,7 +42,7 @@ export function StatusStrip() {
           </>
         )}
         <div className="status-cta">
-          <CtaSlot location="status-strip" />
+          {slot}
         </div>
       </div>
     </footer>

@@ -1,6 +1,6 @@
 // The tab strip: one tab per open file, in tab order.
 import { useEffect, useRef } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppDispatch, useAppState } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
 import { CloseIcon } from "../theme/icons";
 import { formatAmount } from "../format";
@@ -28,7 +28,8 @@ export function tabAmount(entry: FileEntry): string | null {
 }
 
 export function TabItem({ id }: { id: string }) {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const entry = state.files[id];
   const active = state.activeTabId === id;
   const element = useRef<HTMLDivElement>(null);
@@ -69,7 +70,7 @@ export function TabItem({ id }: { id: string }) {
 }
 
 export function TabStrip() {
-  const { state } = useAppContext();
+  const state = useAppState();
   if (state.tabOrder.length === 0) return null;
   return (
     <div className="tab-strip no-select" role="tablist">

@@ -1,11 +1,13 @@
 // Installs the keyboard shortcuts and the drag counter on the window while the layout is shown.
 import { useEffect, useRef } from "react";
-import { useAppContext } from "../store/AppProvider";
+import { useAppDispatch, useAppServices, useAppState } from "../store/AppProvider";
 import { createDragCounter, installDragCounter } from "./dragCounter";
 import { shortcutEffect } from "./shortcuts";
 
 export function useWindowInput() {
-  const { state, dispatch, fileHandler } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
+  const { fileHandler } = useAppServices();
   // The listeners are installed once; they read the latest state through this ref.
   const latest = useRef(state);
   latest.current = state;

@@ -54,6 +54,17 @@ function zero(negative: boolean): Decimal {
   return { negative, integer: "", fraction: "" };
 }
 
+/**
+ * The number that `text` begins with, read as above, for arithmetic that is not shown to the cent
+ * (rates, comparisons). Missing, unreadable or out-of-range text counts as 0.
+ */
+export function readNumber(text: string | null | undefined): number {
+  const d = readDecimal(text);
+  if (d === null) return 0;
+  const value = Number(`${d.negative ? "-" : ""}${d.integer || "0"}.${d.fraction || "0"}`);
+  return Number.isFinite(value) ? value : 0;
+}
+
 export function isZero(d: Decimal): boolean {
   return /^0*$/.test(d.integer) && /^0*$/.test(d.fraction);
 }

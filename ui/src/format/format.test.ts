@@ -10,6 +10,7 @@ import {
   formatQuantity,
   invoiceTypeLabel,
   isPositiveDecimal,
+  readNumber,
   profileLabel,
   unitLabel,
 } from ".";
@@ -181,6 +182,26 @@ describe("code labels", () => {
     expect(Object.keys(INVOICE_TYPE_LABELS)).toHaveLength(12);
     expect(Object.keys(UNIT_LABELS)).toHaveLength(26);
     expect(unitLabel(null)).toBe("");
+  });
+});
+
+describe("readNumber", () => {
+  it.each([
+    ["1180.00", 1180],
+    ["  12.5abc", 12.5],
+    ["1234,50", 1234],
+    ["-3", -3],
+    ["+.5", 0.5],
+    ["1e2", 100],
+    ["2.5E-1", 0.25],
+    ["1e400", 0],
+    ["9".repeat(320), 0],
+    ["abc", 0],
+    [".", 0],
+    ["", 0],
+    [null, 0],
+  ])("reads %j as %d", (text, value) => {
+    expect(readNumber(text)).toBe(value);
   });
 });
 

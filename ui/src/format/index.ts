@@ -3,7 +3,7 @@ export { formatAmount, formatQuantity, MISSING } from "./numbers";
 export { formatDate } from "./dates";
 export { formatAddress } from "./address";
 export { formatMultiplierFactor } from "./multiplierFactor";
-export { isPositiveDecimal, readDecimal } from "./decimal";
+export { isPositiveDecimal, readDecimal, readNumber } from "./decimal";
 export {
   INVOICE_TYPE_LABELS,
   PROFILE_LABELS,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { GENERAL_INSIGHT, deriveInsights, effectiveVatRate, readNumber } from "./insights";
+import { GENERAL_INSIGHT, deriveInsights, effectiveVatRate } from "./insights";
 import { invoiceLine, party, sampleDespatch, sampleInvoice } from "./testDocuments";
 import { makeApplicationResponse, makeCreditNote, makeReceiptAdvice, makeSmm } from "../views/detailed/testDocuments";
 
@@ -121,20 +121,5 @@ describe("the other kinds", () => {
 
   it("an application response without a known verdict gets the general insight", () => {
     expect(deriveInsights(makeApplicationResponse("BEKLIYOR"))).toEqual([GENERAL_INSIGHT]);
-  });
-});
-
-describe("readNumber", () => {
-  it.each([
-    ["1180.00", 1180],
-    ["  12.5abc", 12.5],
-    ["1234,50", 1234],
-    ["-3", -3],
-    ["1e2", 100],
-    ["abc", 0],
-    ["", 0],
-    [null, 0],
-  ])("reads %j as %d", (text, value) => {
-    expect(readNumber(text)).toBe(value);
   });
 });

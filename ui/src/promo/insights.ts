@@ -1,6 +1,6 @@
 // The insight rules: a few facts of the open document turned into one-line observations
 // that invite the user to the maker's product. Pure functions; derived anew per document.
-import { documentKind, formatAmount, formatDate, type DocumentKind } from "../format";
+import { documentKind, formatAmount, formatDate, readNumber, type DocumentKind } from "../format";
 import type {
   ApplicationResponseDocument,
   DespatchAdviceDocument,
@@ -23,19 +23,6 @@ export interface Insight {
 
 /** An invoice with this many lines or more gets the lines insight. */
 export const MANY_LINES = 10;
-
-const LEADING_NUMBER = /^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
-
-/**
- * A number read as the amount format reads it: leading white space skipped, the longest
- * leading decimal part taken, the rest ignored. Missing or unreadable text counts as 0.
- */
-export function readNumber(text: string | null | undefined): number {
-  const match = typeof text === "string" ? LEADING_NUMBER.exec(text) : null;
-  if (!match) return 0;
-  const value = Number(match[0].trim());
-  return Number.isFinite(value) ? value : 0;
-}
 
 /** Rounds to the nearest whole number, halves upward; absorbs binary noise such as 18.4999999999. */
 function roundHalfUp(value: number): number {

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, render, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { Highlight } from "./Highlight";
-import { SearchProvider, useSearch, type SearchApi } from "./SearchProvider";
+import { SearchProvider, useHighlight, useSearch, type SearchApi } from "./SearchProvider";
 import type { SearchSource } from "./sources";
 
 function Probe({ onApi }: { onApi: (api: SearchApi) => void }) {
@@ -23,10 +23,13 @@ function setup(children: ReactNode, sources?: SearchSource[]) {
 
 const marks = () => [...document.querySelectorAll("mark")].map((m) => [m.getAttribute("data-match-id"), m.className]);
 
-describe("useSearch", () => {
-  it("fails outside a provider with the exact message", () => {
+describe("the search hooks outside a provider", () => {
+  it.each([
+    ["useSearch", useSearch],
+    ["useHighlight", useHighlight],
+  ] as const)("%s fails with a message naming itself", (name, hook) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    expect(() => renderHook(() => useSearch())).toThrow("useSearch must be used within a SearchProvider");
+    expect(() => renderHook(() => hook())).toThrow(`${name} must be used within a SearchProvider`);
     vi.restoreAllMocks();
   });
 });

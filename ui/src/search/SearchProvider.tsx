@@ -1,11 +1,12 @@
-// Find-in-page state of one detailed view: the query, the open flag, the position and the registry
-// of texts that hold matches. Texts on screen register themselves through the highlight piece;
+// Find-in-page state of one detailed view: the search bar's state machine (shared with the
+// official view) and the registry of texts that hold matches. Texts on screen register themselves through the highlight piece;
 // texts that may be hidden (lines of other pages, collapsed notes) come in as `sources` and are
 // counted per query without being drawn.
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
 import { compareSectionKeys } from "./keyOrder";
 import { EMPTY_MATCH_LIST, buildMatchList, matchAt, mergeEntries } from "./matchList";
 import { LINES_PER_PAGE } from "./paging";
+import { currentIndexOf, useSearchState } from "./searchState";
 import { countSources, type MatchEntry, type SearchSources } from "./sources";
 
 export interface SearchApi {
@@ -50,9 +51,8 @@ export function SearchProvider({
    */
   sources?: SearchSources;
 }) {
-  const [query, setQueryState] = useState("");
-  const [isOpen, setIsOpen] = useState(false);
-  const [position, setPosition] = useState(0);
+  const search = useSearchState();
+  const { query, isOpen } = search;
   const [registry, setRegistry] = useState<Registry>(EMPTY_REGISTRY);
 
   const registerMatches = useCallback((sectionKey: string, count: number, lineIndex: number | null = null) => {
@@ -93,30 +93,18 @@ export function SearchProvider({
   }, [registered, sourceEntries]);
 
   const totalMatches = matches.total;
-  const currentIndex = totalMatches > 0 ? position % totalMatches : 0;
+  const currentIndex = currentIndexOf(search.position, totalMatches);
   const current = useMemo(() => matchAt(matches, currentIndex), [matches, currentIndex]);
   const currentMatchId = current?.id ?? null;
   const targetPage = current && current.lineIndex != null ? Math.floor(current.lineIndex / LINES_PER_PAGE) : null;
 
-  const setQuery = useCallback((text: string) => {
-    setQueryState(text);
-    setPosition(0);
-  }, []);
-  const open = useCallback(() => setIsOpen(true), []);
+  const { setQuery, open, close: closeBar, next, prev } = search;
   const close = useCallback(() => {
-    setIsOpen(false);
-    setQueryState("");
-    setPosition(0);
+    closeBar();
     setRegistry(EMPTY_REGISTRY);
-  }, []);
-  const nextMatch = useCallback(
-    () => setPosition((p) => (totalMatches > 0 ? (p + 1) % totalMatches : 0)),
-    [totalMatches],
-  );
-  const prevMatch = useCallback(
-    () => setPosition((p) => (totalMatches > 0 ? (p - 1 + totalMatches) % totalMatches : 0)),
-    [totalMatches],
-  );
+  }, [closeBar]);
+  const nextMatch = useCallback(() => next(totalMatches), [next, totalMatches]);
+  const prevMatch = useCallback(() => prev(totalMatches), [prev, totalMatches]);
 
   const highlightApi = useMemo<HighlightApi>(
     () => ({ query, currentMatchId, registerMatches, unregisterMatches }),
@@ -147,6 +135,6 @@ export function useSearch(): SearchApi {
 
 export function useHighlight(): HighlightApi {
   const api = useContext(HighlightContext);
-  if (!api) throw new Error("useSearch must be used within a SearchProvider");
+  if (!api) throw new Error("useHighlight must be used within a SearchProvider");
   return api;
 }

@@ -5,4 +5,6 @@ export type { HighlightProps } from "./Highlight";
 export { compareSectionKeys } from "./keyOrder";
 export { findMatches, foldCase, splitMatches } from "./match";
 export { LINES_PER_PAGE } from "./paging";
+export { currentIndexOf, useOpenSearchEvent, useSearchState } from "./searchState";
+export type { SearchControls } from "./searchState";
 export type { SearchSource, SearchSources } from "./sources";

@@ -1,12 +1,16 @@
-// Case-insensitive literal matching. Both sides are mapped to upper case independently of any
-// locale, except that the Turkish dotless ı keeps its own form, so İ and ı match only themselves.
+// Case-insensitive literal matching, the one rule of both views' search. Each character is mapped
+// to its upper-case form, independently of any locale, where that form is a single character and
+// stays on the same side of ASCII. So ş matches Ş and i matches I, while the Turkish dotless ı and
+// the long ſ (whose upper-case forms are the ASCII I and S) and the dotted İ match only themselves.
+// No character has a special meaning, and the folded text keeps every offset of the original.
 
-const DOTLESS_I = "ı";
+// The only characters whose single upper-case form is ASCII while they are not.
+const KEPT = /[ıſ]/;
 
 function foldSlow(text: string): string {
   let out = "";
   for (const ch of text) {
-    if (ch === DOTLESS_I) {
+    if (KEPT.test(ch)) {
       out += ch;
       continue;
     }
@@ -21,7 +25,7 @@ function foldSlow(text: string): string {
 export function foldCase(text: string): string {
   const upper = text.toUpperCase();
   // Upper-casing never shortens text, so an unchanged length means no letter expanded.
-  if (upper.length === text.length && !text.includes(DOTLESS_I)) return upper;
+  if (upper.length === text.length && !KEPT.test(text)) return upper;
   return foldSlow(text);
 }
 
@@ -48,7 +52,7 @@ export function countFolded(foldedText: string, foldedQuery: string): number {
   return count;
 }
 
-/** Start offsets of the occurrences of `query` in `text`, ignoring case. */
+/** Start offsets of the occurrences of `query` in `text`, ignoring case; each is `query.length` long. */
 export function findMatches(text: string, query: string): number[] {
   if (query === "" || text === "") return [];
   return findFolded(foldCase(text), foldCase(query));

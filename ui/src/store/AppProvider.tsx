@@ -1,18 +1,25 @@
-// The interface store's provider: one state, its dispatch, the file handler and the host bridge.
+// The interface store's provider: one state, its dispatch, and the services (file handler and
+// host bridge), each in a context of its own. A component that only dispatches or only calls the
+// host reads `useAppDispatch` or `useAppServices` and is not drawn again when the state changes.
 import { createContext, useContext, useMemo, useReducer, type ReactNode } from "react";
 import type { Platform } from "../platform/platform";
 import type { FileHandler } from "../platform/fileHandler";
 import { appReducer, initialState } from "./reducer";
 import type { AppState, Dispatch } from "./types";
 
-export interface AppContextValue {
-  state: AppState;
-  dispatch: Dispatch;
+export interface AppServices {
   fileHandler: FileHandler;
   platform: Platform;
 }
 
-const AppContext = createContext<AppContextValue | null>(null);
+export interface AppContextValue extends AppServices {
+  state: AppState;
+  dispatch: Dispatch;
+}
+
+const StateContext = createContext<AppState | null>(null);
+const DispatchContext = createContext<Dispatch | null>(null);
+const ServicesContext = createContext<AppServices | null>(null);
 
 export function AppProvider(props: {
   fileHandler: FileHandler;
@@ -22,18 +29,43 @@ export function AppProvider(props: {
 }) {
   const { fileHandler, platform, initial, children } = props;
   const [state, dispatch] = useReducer(appReducer, initial ?? initialState);
-  const value = useMemo(() => ({ state, dispatch, fileHandler, platform }), [state, fileHandler, platform]);
-  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+  const services = useMemo(() => ({ fileHandler, platform }), [fileHandler, platform]);
+  return (
+    <ServicesContext.Provider value={services}>
+      <DispatchContext.Provider value={dispatch}>
+        <StateContext.Provider value={state}>{children}</StateContext.Provider>
+      </DispatchContext.Provider>
+    </ServicesContext.Provider>
+  );
 }
 
-export function useAppContext(): AppContextValue {
-  const value = useContext(AppContext);
-  if (!value) throw new Error("useAppContext must be used within an AppProvider");
+function required<T>(value: T | null, hook: string): T {
+  if (value === null) throw new Error(`${hook} must be used within an AppProvider`);
   return value;
+}
+
+export function useAppState(): AppState {
+  return required(useContext(StateContext), "useAppState");
+}
+
+export function useAppDispatch(): Dispatch {
+  return required(useContext(DispatchContext), "useAppDispatch");
+}
+
+export function useAppServices(): AppServices {
+  return required(useContext(ServicesContext), "useAppServices");
+}
+
+/** All of the store at once; the component is drawn again on every state change. */
+export function useAppContext(): AppContextValue {
+  const state = required(useContext(StateContext), "useAppContext");
+  const dispatch = useAppDispatch();
+  const services = useAppServices();
+  return { state, dispatch, ...services };
 }
 
 // The active file entry, if any.
 export function useActiveEntry() {
-  const { state } = useAppContext();
+  const state = useAppState();
   return state.activeTabId ? state.files[state.activeTabId] ?? null : null;
 }

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { vi } from "vitest";
 import type { FileHandler } from "../platform/fileHandler";
 import type { Platform } from "../platform/platform";
-import { AppProvider, useAppContext } from "../store/AppProvider";
+import { AppProvider, useAppState } from "../store/AppProvider";
 import { appReducer, initialState } from "../store/reducer";
 import type { Action, AppState } from "../store/types";
 
@@ -34,7 +34,7 @@ export function renderWithStore(ui: ReactNode, opts: { state?: AppState; platfor
   const fileHandler: FileHandler = { openFiles: vi.fn(async () => {}), openFilePicker: vi.fn(async () => {}) };
   const seen: { state: AppState } = { state: opts.state ?? initialState };
   function Probe() {
-    seen.state = useAppContext().state;
+    seen.state = useAppState();
     return null;
   }
   const result = render(

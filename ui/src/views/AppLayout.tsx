@@ -1,22 +1,31 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
-import { useEffect } from "react";
+// It composes the features: promotions enter only through the slots it fills here.
+import { useEffect, type ReactNode } from "react";
 import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
 import { TabStrip } from "../chrome/TabStrip";
 import { useWindowInput } from "../chrome/useWindowInput";
-import { useActiveEntry, useAppContext } from "../store/AppProvider";
-import { DetailedView } from "./detailed/DetailedView";
+import { useActiveEntry, useAppDispatch, useAppServices, useAppState } from "../store/AppProvider";
+import { CtaSlot } from "../promo/CtaSlot";
+import { InsightPanel } from "../promo/InsightPanel";
+import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";
+import type { FileEntry, ViewMode } from "../store/types";
+import type { EBelgeDocument } from "../types/model";
+import { DetailedView, type DetailedSlots } from "./detailed/DetailedView";
+import { documentKind } from "../format";
 import { EmptyState } from "./EmptyState";
 import { ErrorView } from "./ErrorView";
 import { LoadingSkeleton } from "./LoadingSkeleton";
 import { OfficialView } from "./official/OfficialView";
+import { ViewBoundary } from "./ViewBoundary";
 import { UNKNOWN_ERROR } from "../platform/failureText";
 import "./views.css";
 
 function usePathEvents() {
-  const { dispatch, fileHandler, platform } = useAppContext();
+  const dispatch = useAppDispatch();
+  const { fileHandler, platform } = useAppServices();
   useEffect(() => {
     const open = (paths: string[]) => void fileHandler.openFiles(paths, dispatch);
     const stopDrop = platform.listenFileDrop(open);
@@ -28,11 +37,51 @@ function usePathEvents() {
   }, [dispatch, fileHandler, platform]);
 }
 
+// A slot's content: a promotion that fails to draw leaves its slot empty.
+function slot(content: ReactNode) {
+  return <ViewBoundary quiet>{content}</ViewBoundary>;
+}
+
+const DETAILED_SLOTS: DetailedSlots = {
+  // Beside a document of another kind the card speaks of a document, not an invoice.
+  end: (document: EBelgeDocument) =>
+    slot(<CtaSlot location="document-end" invoice={documentKind(document).id === "invoice"} />),
+  side: (document: EBelgeDocument) => slot(<InsightPanel document={document} />),
+};
+
+// The view shown for a tab: "xslt" or "structured" for a parsed document, else its status.
+function shownView(entry: FileEntry, viewMode: ViewMode): string {
+  if (entry.status !== "parsed") return entry.status;
+  return viewMode === "xslt" && entry.xsltData ? "xslt" : "structured";
+}
+
 function MainContent() {
-  const { state } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const entry = useActiveEntry();
-  if (state.tabOrder.length === 0) return <EmptyState />;
+  if (state.tabOrder.length === 0) {
+    return (
+      <ViewBoundary key="empty">
+        <EmptyState showcase={slot(<ShowcaseCarousel />)} />
+      </ViewBoundary>
+    );
+  }
   if (!entry) return null;
+  const shown = shownView(entry, state.viewMode);
+  // A parsed document with its own page has a second view to offer when one fails.
+  const other: ViewMode | null = entry.status === "parsed" && entry.xsltData ? (shown === "xslt" ? "structured" : "xslt") : null;
+  const action = other && {
+    label: other === "xslt" ? "Resmi görünümü aç" : "Detaylı görünümü aç",
+    run: () => dispatch({ type: "SET_VIEW", payload: { viewMode: other } }),
+  };
+  return (
+    <ViewBoundary key={`${entry.id}:${shown}`} action={action ?? undefined}>
+      <TabView entry={entry} shown={shown} />
+    </ViewBoundary>
+  );
+}
+
+function TabView({ entry, shown }: { entry: FileEntry; shown: string }) {
   switch (entry.status) {
     case "loading":
       return (
@@ -44,10 +93,10 @@ function MainContent() {
       return <ErrorView error={entry.error ?? UNKNOWN_ERROR} fileName={entry.fileName} />;
     case "parsed":
       if (!entry.document) return null;
-      if (state.viewMode === "xslt" && entry.xsltData) {
+      if (shown === "xslt" && entry.xsltData) {
         return <OfficialView key={entry.id} xsltData={entry.xsltData} />;
       }
-      return <DetailedView key={entry.id} entry={entry} />;
+      return <DetailedView key={entry.id} entry={entry} slots={DETAILED_SLOTS} />;
   }
 }
 
@@ -56,12 +105,12 @@ export function AppLayout() {
   useWindowInput();
   return (
     <div className="app-layout">
-      <Header />
+      <Header slot={slot(<CtaSlot location="header-bottom" />)} />
       <TabStrip />
       <main className="app-main">
         <MainContent />
       </main>
-      <StatusStrip />
+      <StatusStrip slot={slot(<CtaSlot location="status-strip" />)} />
       <DropOverlay />
     </div>
   );

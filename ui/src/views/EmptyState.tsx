@@ -1,11 +1,12 @@
-// The main area with no file open: the open card and the showcase carousel.
-import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";
-import { useAppContext } from "../store/AppProvider";
+// The main area with no file open: the open card and the showcase slot that the layout fills.
+import type { ReactNode } from "react";
+import { useAppDispatch, useAppServices } from "../store/AppProvider";
 import { DocumentIcon, FolderOpenIcon } from "../theme/icons";
 import "./views.css";
 
-export function EmptyState() {
-  const { dispatch, fileHandler } = useAppContext();
+export function EmptyState({ showcase }: { showcase?: ReactNode }) {
+  const dispatch = useAppDispatch();
+  const { fileHandler } = useAppServices();
   return (
     <div className="scroll-area empty-state">
       <div className="empty-grid">
@@ -23,7 +24,7 @@ export function EmptyState() {
           </span>
         </button>
         <div className="empty-showcase">
-          <ShowcaseCarousel />
+          {showcase}
         </div>
       </div>
     </div>

@@ -1,13 +1,12 @@
 // The detailed view: the program's own drawing of a parsed document, with find-in-page over its
 // texts. One layout per kind: invoices and receipts (e-SMM, e-MM) with lines and totals, despatch
 // advices, receipt advices with their receipt lines, application responses with their verdict.
-import { useEffect, useMemo } from "react";
+// The layout fills its slots (promotions among them).
+import { useMemo, type ReactNode } from "react";
 import type { FileEntry } from "../../store/types";
 import type { EBelgeDocument, Party } from "../../types/model";
 import { documentKind } from "../../format";
-import { SearchProvider, useSearch } from "../../search";
-import { CtaSlot } from "../../promo/CtaSlot";
-import { InsightPanel } from "../../promo/InsightPanel";
+import { SearchProvider, useOpenSearchEvent, useSearch } from "../../search";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { HeadingCard } from "./HeadingCard";
@@ -21,32 +20,38 @@ import { SignatureCard } from "./SignatureCard";
 import { hiddenSearchSources } from "./searchTexts";
 import "./detailed.css";
 
-export function DetailedView({ entry }: { entry: FileEntry }) {
+/** What the layout draws inside the detailed view, for the document shown. */
+export interface DetailedSlots {
+  /** Under the document's cards. */
+  end?: (document: EBelgeDocument) => ReactNode;
+  /** In the sidebar, under the totals. */
+  side?: (document: EBelgeDocument) => ReactNode;
+}
+
+const NO_SLOTS: DetailedSlots = {};
+
+export function DetailedView({ entry, slots = NO_SLOTS }: { entry: FileEntry; slots?: DetailedSlots }) {
   const document = entry.document;
   if (!document) return null;
   // Page, notes and search begin afresh for each document shown.
-  return <DetailedDocument key={entry.id} document={document} />;
+  return <DetailedDocument key={entry.id} document={document} slots={slots} />;
 }
 
-export function DetailedDocument({ document }: { document: EBelgeDocument }) {
+export function DetailedDocument({ document, slots = NO_SLOTS }: { document: EBelgeDocument; slots?: DetailedSlots }) {
   // The line and note texts are gathered on the first search, not before the first paint.
   const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
   return (
     <SearchProvider sources={sources}>
-      <DetailedLayout document={document} />
+      <DetailedLayout document={document} slots={slots} />
     </SearchProvider>
   );
 }
 
-function DetailedLayout({ document }: { document: EBelgeDocument }) {
+function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: DetailedSlots }) {
   const search = useSearch();
   const { open } = search;
 
-  useEffect(() => {
-    const onOpenSearch = () => open();
-    window.document.addEventListener("open-search", onOpenSearch);
-    return () => window.document.removeEventListener("open-search", onOpenSearch);
-  }, [open]);
+  useOpenSearchEvent(open);
 
   const kind = documentKind(document);
   const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
@@ -89,7 +94,7 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
               <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
             )}
             {notes.length > 0 && <NotesCard notes={notes} />}
-            <CtaSlot location="document-end" invoice={kind.id === "invoice"} />
+            {slots.end?.(document)}
           </div>
           <aside className="dv-side">
             {trade?.monetary_total && (
@@ -101,7 +106,7 @@ function DetailedLayout({ document }: { document: EBelgeDocument }) {
                 mode={totalsMode}
               />
             )}
-            <InsightPanel document={document} />
+            {slots.side?.(document)}
             {document.signature && <SignatureCard signature={document.signature} />}
           </aside>
         </div>

@@ -1,7 +1,7 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
 import { useEffect, useRef, useState } from "react";
-import { useAppContext } from "../../store/AppProvider";
+import { useAppServices } from "../../store/AppProvider";
 import type { XsltData } from "../../types/model";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
@@ -26,7 +26,7 @@ function catchFindKey(page: Document) {
 }
 
 function usePage(rawXml: string, xsltContent: string) {
-  const { platform } = useAppContext();
+  const { platform } = useAppServices();
   const renderer = officialRendererFor(platform);
   const [pageUrl, setPageUrl] = useState<string | null>(null);
   const [renderError, setRenderError] = useState<string | null>(null);

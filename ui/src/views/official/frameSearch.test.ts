@@ -5,38 +5,12 @@ import {
   clearHighlights,
   ensureHighlightStyles,
   highlightMatches,
-  nextIndex,
-  previousIndex,
   showMatch,
 } from "./frameSearch";
-import { charsMatch, findLiteral } from "./literalMatch";
 
 function page(body: string): Document {
   return new DOMParser().parseFromString(`<html><head></head><body>${body}</body></html>`, "text/html");
 }
-
-describe("literal matching", () => {
-  it.each([
-    ["fatura", "FATURA Fatura fatura", ["FATURA", "Fatura", "fatura"]],
-    ["(kdv)", "Toplam (KDV) ve kdv", ["(KDV)"]],
-    ["1.5", "1.5 ve 105 ve 1,5", ["1.5"]],
-    ["a*", "aaa a* A*", ["a*", "A*"]],
-    ["şirket", "ŞİRKET Şirket şirket", ["Şirket", "şirket"]],
-    ["ş", "Ş ş s S", ["Ş", "ş"]],
-    ["ı", "I i İ ı", ["ı"]],
-    ["i", "I i İ ı", ["I", "i"]],
-    ["aa", "aaaa", ["aa", "aa"]],
-    ["😀x", "😀X 😀x", ["😀X", "😀x"]],
-  ])("%s in %s", (query, text, expected) => {
-    expect(findLiteral(text, query).map((s) => text.slice(s.start, s.end))).toEqual(expected);
-  });
-
-  it("never lets a non-ASCII letter match an ASCII one", () => {
-    expect(charsMatch("ſ", "s")).toBe(false); // long s upper-cases to S
-    expect(charsMatch("\u212A", "k")).toBe(false); // Kelvin sign
-    expect(charsMatch("ß", "ß")).toBe(true);
-  });
-});
 
 describe("frame search", () => {
   it("adds the highlight styles once", () => {
@@ -81,7 +55,7 @@ describe("frame search", () => {
     expect(doc.querySelectorAll("mark")).toHaveLength(0);
   });
 
-  it("marks exactly one match as current and wraps around", () => {
+  it("marks exactly one match as current", () => {
     const doc = page("<p>x x x</p>");
     const marks = highlightMatches(doc, "x");
     showMatch(marks, 2);
@@ -90,8 +64,5 @@ describe("frame search", () => {
       "search-highlight",
       "search-highlight search-highlight-current",
     ]);
-    expect(nextIndex(2, 3)).toBe(0);
-    expect(previousIndex(0, 3)).toBe(2);
-    expect(nextIndex(0, 0)).toBe(0);
   });
 });

@@ -1,6 +1,6 @@
 // Search over the official view's page inside its frame: highlight marks, their order and
 // the current match. Plain DOM functions over the frame's document.
-import { findLiteral } from "./literalMatch";
+import { findMatches } from "../../search";
 
 export const HIGHLIGHT_STYLE_ID = "search-highlight-styles";
 export const HIGHLIGHT_RULES =
@@ -39,28 +39,28 @@ export function highlightMatches(doc: Document, query: string): HTMLElement[] {
   const body = doc.body;
   if (!body || query === "") return [];
 
-  const found: { node: Text; spans: ReturnType<typeof findLiteral> }[] = [];
+  const found: { node: Text; starts: number[] }[] = [];
   const walker = doc.createTreeWalker(body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const text = node as Text;
     if (text.parentElement?.closest(HIDDEN_TEXT_PARENTS)) continue;
-    const spans = findLiteral(text.data, query);
-    if (spans.length > 0) found.push({ node: text, spans });
+    const starts = findMatches(text.data, query);
+    if (starts.length > 0) found.push({ node: text, starts });
   }
 
   const marks: HTMLElement[] = [];
   for (let i = found.length - 1; i >= 0; i--) {
-    const { node, spans } = found[i];
+    const { node, starts } = found[i];
     const pieces = doc.createDocumentFragment();
     let at = 0;
-    for (const span of spans) {
-      if (span.start > at) pieces.appendChild(doc.createTextNode(node.data.slice(at, span.start)));
+    for (const start of starts) {
+      if (start > at) pieces.appendChild(doc.createTextNode(node.data.slice(at, start)));
       const mark = doc.createElement("mark");
       mark.className = MARK_CLASS;
-      mark.textContent = node.data.slice(span.start, span.end);
+      at = start + query.length;
+      mark.textContent = node.data.slice(start, at);
       pieces.appendChild(mark);
       marks.push(mark);
-      at = span.end;
     }
     if (at < node.data.length) pieces.appendChild(doc.createTextNode(node.data.slice(at)));
     node.parentNode?.replaceChild(pieces, node);
@@ -75,12 +75,4 @@ export function showMatch(marks: HTMLElement[], index: number): void {
   const current = marks[index];
   current.classList.add(CURRENT_CLASS);
   current.scrollIntoView?.({ block: "center", behavior: "smooth" });
-}
-
-export function nextIndex(current: number, total: number): number {
-  return total === 0 ? 0 : (current + 1) % total;
-}
-
-export function previousIndex(current: number, total: number): number {
-  return total === 0 ? 0 : (current - 1 + total) % total;
 }

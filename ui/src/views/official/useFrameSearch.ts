@@ -1,6 +1,8 @@
-// The official view's search state over the page in its frame: the bar's values and moves.
+// The official view's search over the page in its frame: the search bar's state machine (shared
+// with the detailed view) over the marks that the query leaves in the frame's page.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
-import { clearHighlights, highlightMatches, nextIndex, previousIndex, showMatch } from "./frameSearch";
+import { currentIndexOf, useOpenSearchEvent, useSearchState } from "../../search";
+import { clearHighlights, highlightMatches, showMatch } from "./frameSearch";
 
 export interface FrameSearch {
   isOpen: boolean;
@@ -17,46 +19,32 @@ export interface FrameSearch {
 }
 
 export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>): FrameSearch {
-  const [isOpen, setOpen] = useState(false);
-  const [query, setQuery] = useState("");
-  const [totalMatches, setTotal] = useState(0);
-  const [currentIndex, setCurrent] = useState(0);
-  // The marks live in the frame's page; the refs let the moves read them without re-rendering.
-  const marks = useRef<HTMLElement[]>([]);
-  const current = useRef(0);
-  const queryNow = useRef("");
+  const search = useSearchState();
+  const { open, setQuery, close, restart, next, prev } = search;
+  const [marks, setMarks] = useState<HTMLElement[]>([]);
+  const total = marks.length;
+  const currentIndex = currentIndexOf(search.position, total);
+  // The page's load event may come before the view draws again: it reads the query from here.
+  const queryNow = useRef(search.query);
+  queryNow.current = search.query;
 
-  const goTo = useCallback((k: number) => {
-    if (marks.current.length === 0) return;
-    showMatch(marks.current, k);
-    current.current = k;
-    setCurrent(k);
-  }, []);
+  useOpenSearchEvent(open);
+
+  useEffect(() => showMatch(marks, currentIndex), [marks, currentIndex]);
 
   const run = useCallback(
     (text: string) => {
       const doc = frame.current?.contentDocument ?? null;
       if (doc) clearHighlights(doc);
-      marks.current = doc ? highlightMatches(doc, text) : [];
-      current.current = 0;
-      setTotal(marks.current.length);
-      setCurrent(0);
-      goTo(0);
+      setMarks(doc ? highlightMatches(doc, text) : []);
     },
-    [frame, goTo],
+    [frame],
   );
 
-  const open = useCallback(() => setOpen(true), []);
-
-  useEffect(() => {
-    document.addEventListener("open-search", open);
-    return () => document.removeEventListener("open-search", open);
-  }, [open]);
-
   return {
-    isOpen,
-    query,
-    totalMatches,
+    isOpen: search.isOpen,
+    query: search.query,
+    totalMatches: total,
     currentIndex,
     open,
     onQueryChange(text) {
@@ -64,14 +52,16 @@ export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>): Fram
       setQuery(text);
       run(text);
     },
-    onNext: () => goTo(nextIndex(current.current, marks.current.length)),
-    onPrev: () => goTo(previousIndex(current.current, marks.current.length)),
+    onNext: () => next(total),
+    onPrev: () => prev(total),
     onClose() {
-      setOpen(false);
       queryNow.current = "";
-      setQuery("");
+      close();
       run("");
     },
-    searchNewPage: () => run(queryNow.current),
+    searchNewPage() {
+      restart();
+      run(queryNow.current);
+    },
   };
 }

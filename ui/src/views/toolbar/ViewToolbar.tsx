@@ -1,5 +1,5 @@
 // The row above both document views: the view switch ("Resmi" / "Detaylı") and the search button.
-import { useActiveEntry, useAppContext } from "../../store/AppProvider";
+import { useActiveEntry, useAppDispatch, useAppState } from "../../store/AppProvider";
 import type { ViewMode } from "../../store/types";
 import { SearchIcon } from "../../theme/icons";
 import { SegmentedControl } from "./SegmentedControl";
@@ -11,7 +11,8 @@ export interface ViewToolbarProps {
 }
 
 export function ViewToolbar({ onSearch }: ViewToolbarProps) {
-  const { state, dispatch } = useAppContext();
+  const state = useAppState();
+  const dispatch = useAppDispatch();
   const entry = useActiveEntry();
   const options = [
     { value: "xslt" as ViewMode, label: "Resmi", disabled: !entry?.xsltData },

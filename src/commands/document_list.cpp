@@ -1,0 +1,331 @@
+#include "commands/document_list.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <rapidjson/writer.h>
+
+#include "io/atomic_file.hpp"
+#include "io/file_reader.hpp"
+#include "parser/ebelge_reader.hpp"
+
+namespace ebelge::doclist {
+namespace {
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool is_tax_number_scheme(std::string_view scheme) {
+    const auto upper_equals = [&](std::string_view word) {
+        return scheme.size() == word.size() &&
+               std::equal(scheme.begin(), scheme.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'a' && a <= 'z' ? a - 32 : a) == b;
+               });
+    };
+    return upper_equals("VKN") || upper_equals("TCKN");
+}
+
+std::string tax_number(const Party& party) {
+    for (const auto& id : party.identifications)
+        if (is_tax_number_scheme(id.scheme_id)) return id.value;
+    return {};
+}
+
+OptionalText non_empty(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+Row error_row(const std::string& path, std::string error) {
+    Row row;
+    row.file_path = path;
+    row.file_name = base_name(path);
+    row.error = std::move(error);
+    return row;
+}
+
+Row row_from_document(const std::string& path, const EBelgeDocument& document) {
+    Row row;
+    row.file_path = path;
+    row.file_name = base_name(path);
+    row.parsed = true;
+    if (const auto* d = std::get_if<InvoiceDocument>(&document)) {
+        row.document_type = DocumentType::Invoice;
+        row.number = d->id;
+        row.type_code = non_empty(d->invoice_type_code);
+        row.profile_id = non_empty(d->profile_id);
+        row.issue_date = d->issue_date;
+        row.seller_name = d->supplier.name;
+        row.seller_id = tax_number(d->supplier);
+        row.buyer_name = d->customer.name;
+        row.buyer_id = tax_number(d->customer);
+        if (d->tax_total) row.tax_total = non_empty(d->tax_total->tax_amount.value);
+        const MoneyAmount& payable = d->monetary_total.payable_amount;
+        row.payable_amount = non_empty(payable.value);
+        row.currency = payable.currency.empty() ? d->document_currency_code : payable.currency;
+    } else if (const auto* d = std::get_if<DespatchAdviceDocument>(&document)) {
+        row.document_type = DocumentType::DespatchAdvice;
+        row.number = d->id;
+        row.type_code = d->type_code;
+        row.profile_id = d->profile_id;
+        row.issue_date = d->issue_date;
+        row.seller_name = d->despatch_supplier.name;
+        row.seller_id = tax_number(d->despatch_supplier);
+        row.buyer_name = d->delivery_customer.name;
+        row.buyer_id = tax_number(d->delivery_customer);
+    } else {
+        row.document_type = document_type_of(document);
+    }
+    return row;
+}
+
+Row build_row(const std::string& path) {
+    Result<std::string> text = read_xml_file(path);
+    if (!text) return error_row(path, text.error().text());
+    const Result<EBelgeDocument> document = read_ebelge(text.value());
+    if (!document) return error_row(path, document.error().text());
+    return row_from_document(path, document.value());
+}
+
+std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t threads, const Progress& progress) {
+    std::vector<Row> rows(paths.size());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, paths.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished_one;
+    std::size_t done = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            rows[i] = build_row(paths[i]);
+            {
+                std::lock_guard lock(mutex);
+                ++done;
+            }
+            finished_one.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    if (threads <= 1) {
+        work();
+        if (progress) progress(done, paths.size());
+    } else {
+        // The calling thread reports progress while the workers build.
+        std::unique_lock lock(mutex);
+        std::size_t reported = 0;
+        while (done < paths.size()) {
+            finished_one.wait(lock, [&] { return done != reported; });
+            reported = done;
+            if (progress) {
+                lock.unlock();
+                progress(reported, paths.size());
+                lock.lock();
+            }
+        }
+    }
+    for (auto& worker : workers) worker.join();
+    return rows;
+}
+
+// ---- JSON
+
+namespace {
+
+struct StringSink {
+    using Ch = char;
+    std::string& out;
+    void Put(char c) { out.push_back(c); }
+    void Flush() {}
+};
+
+template <class Writer>
+void write_row(Writer& w, const Row& row) {
+    const auto key = [&](std::string_view k) { w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); };
+    const auto text = [&](std::string_view k, std::string_view v) {
+        key(k);
+        w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    };
+    const auto optional = [&](std::string_view k, const OptionalText& v) {
+        if (v) {
+            text(k, *v);
+        } else {
+            key(k);
+            w.Null();
+        }
+    };
+    w.StartObject();
+    text("number", row.number);
+    if (row.document_type) {
+        text("document_type", document_type_name(*row.document_type));
+    } else {
+        key("document_type");
+        w.Null();
+    }
+    optional("type_code", row.type_code);
+    optional("profile_id", row.profile_id);
+    text("issue_date", row.issue_date);
+    text("seller_name", row.seller_name);
+    text("seller_id", row.seller_id);
+    text("buyer_name", row.buyer_name);
+    text("buyer_id", row.buyer_id);
+    optional("tax_total", row.tax_total);
+    optional("payable_amount", row.payable_amount);
+    optional("currency", row.currency);
+    optional("signature", row.signature);
+    text("file_name", row.file_name);
+    text("status", row.parsed ? "parsed" : "error");
+    optional("error", row.parsed ? OptionalText() : OptionalText(row.error));
+    text("file_path", row.file_path);
+    w.EndObject();
+}
+
+}  // namespace
+
+std::string to_json(const Row& row) {
+    std::string out;
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> w(sink);
+    write_row(w, row);
+    return out;
+}
+
+std::string to_json(const std::vector<Row>& rows) {
+    std::string out;
+    out.reserve(rows.size() * 400);
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> w(sink);
+    w.StartArray();
+    for (const Row& row : rows) write_row(w, row);
+    w.EndArray();
+    return out;
+}
+
+// ---- cells
+
+std::string_view document_type_label(std::optional<DocumentType> type) {
+    if (!type) return "";
+    if (*type == DocumentType::Invoice) return "Fatura";
+    if (*type == DocumentType::DespatchAdvice) return "İrsaliye";
+    return document_type_name(*type);
+}
+
+std::string_view signature_label(const OptionalText& status) {
+    if (!status) return "";
+    if (*status == "valid") return "Geçerli";
+    if (*status == "invalid") return "Geçersiz";
+    if (*status == "unsigned") return "İmzasız";
+    if (*status == "unverifiable") return "Doğrulanamadı";
+    return *status;
+}
+
+std::string_view status_label(const Row& row) { return row.parsed ? "Okundu" : "Hata"; }
+
+bool is_plain_decimal(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    const std::size_t digits_from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits_from) return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.') return false;
+    const std::size_t fraction_from = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i == text.size() && i > fraction_from;
+}
+
+std::vector<std::string> cell_texts(const Row& row) {
+    const auto text = [](const OptionalText& v) { return v ? *v : std::string(); };
+    return {row.number,
+            std::string(document_type_label(row.document_type)),
+            text(row.type_code),
+            text(row.profile_id),
+            row.issue_date,
+            row.seller_name,
+            row.seller_id,
+            row.buyer_name,
+            row.buyer_id,
+            text(row.tax_total),
+            text(row.payable_amount),
+            text(row.currency),
+            std::string(signature_label(row.signature)),
+            row.file_name,
+            std::string(status_label(row)),
+            row.parsed ? std::string() : row.error};
+}
+
+// ---- CSV
+
+namespace {
+
+constexpr std::size_t kTaxColumn = 9;
+constexpr std::size_t kPayableColumn = 10;
+
+void append_field(std::string& out, std::string_view value, bool is_amount) {
+    // A spreadsheet reads a leading = + - @ (and tab, CR) as a formula: keep such texts text.
+    const bool formula_like = !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+    const bool guard = formula_like && !(is_amount && is_plain_decimal(value));
+    const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quote) out.push_back('"');
+    if (guard) out.push_back('\'');
+    for (const char c : value) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    if (quote) out.push_back('"');
+}
+
+}  // namespace
+
+std::string to_csv(const std::vector<Row>& rows) {
+    std::string out = "\xEF\xBB\xBF";
+    out.reserve(rows.size() * 300 + 256);
+    bool first = true;
+    for (const std::string_view header : kHeaders) {
+        if (!first) out.push_back(',');
+        first = false;
+        append_field(out, header, false);
+    }
+    out += "\r\n";
+    for (const Row& row : rows) {
+        const std::vector<std::string> cells = cell_texts(row);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c != 0) out.push_back(',');
+            append_field(out, cells[c], c == kTaxColumn || c == kPayableColumn);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::optional<Format> format_named(std::string_view name) {
+    if (name == "csv") return Format::Csv;
+    if (name == "xlsx") return Format::Xlsx;
+    return std::nullopt;
+}
+
+Result<std::string> write_file(const std::vector<Row>& rows, Format format, const std::string& path) {
+    Result<AtomicFile> created = AtomicFile::create(path);
+    if (!created) return std::move(created).take_error();
+    AtomicFile& file = created.value();
+    if (format == Format::Csv) {
+        if (auto written = file.write(to_csv(rows)); !written) return std::move(written).take_error();
+    } else {
+        const std::string why = write_xlsx(rows, file.temp_path());
+        if (!why.empty()) {
+            file.discard();
+            return HostError{ErrorCode::IoError, "Cannot write " + path + ": " + why};
+        }
+    }
+    if (auto committed = file.commit(); !committed) return std::move(committed).take_error();
+    return file.target();
+}
+
+}  // namespace ebelge::doclist

@@ -1,0 +1,339 @@
+// The document list: rows from documents and broken files, the CSV byte for byte, the XLSX read
+// back, the window's export and the CLI's list agreeing, and writes that fail leaving no file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "commands/document_list.hpp"
+#include "support/run_process.hpp"
+
+namespace fs = std::filesystem;
+using ebelge::testing::ProcessResult;
+using ebelge::testing::run_process;
+namespace doclist = ebelge::doclist;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), EBELGE_CLI_PATH);
+    return run_process(args);
+}
+
+std::string json_quote(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+// The project's sample invoice (TRY), a EUR copy whose seller name looks like a formula and
+// whose payable amount is negative, and a file that is not well-formed.
+class DocumentList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("ebelge-list-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string sample = read_file(fs::path(EBELGE_FIXTURES_DIR) / "sample-invoice.xml");
+        write_file(dir_ / "try.xml", sample);
+        std::string eur = sample;
+        replace_all(eur, "currencyID=\"TRY\"", "currencyID=\"EUR\"");
+        replace_all(eur, "<cbc:DocumentCurrencyCode>TRY", "<cbc:DocumentCurrencyCode>EUR");
+        replace_all(eur, "<cbc:ID>TLV2025000000042", "<cbc:ID>TLV2025000000043");
+        replace_all(eur, "<cbc:IssueDate>2025-03-14", "<cbc:IssueDate>2025-02-28");
+        replace_all(eur, "Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.", "=HYPERLINK(\"x\"), Ltd");
+        replace_all(eur, "9040.00</cbc:PayableAmount>", "-9040.00</cbc:PayableAmount>");
+        write_file(dir_ / "eur.xml", eur);
+        write_file(dir_ / "broken.xml", "<Invoice>\n<a>");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::vector<std::string> files() const { return {path("try.xml"), path("eur.xml"), path("broken.xml")}; }
+    std::string export_args(const std::vector<std::string>& paths, const char* format, const std::string& out) const {
+        std::string args = "{\"filePaths\":[";
+        for (std::size_t i = 0; i < paths.size(); ++i) args += (i ? "," : "") + json_quote(paths[i]);
+        return args + "],\"format\":\"" + format + "\",\"outputPath\":" + json_quote(out) + "}";
+    }
+    // Everything in the scratch folder, to see that nothing partial or temporary is left.
+    std::vector<std::string> listing(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+constexpr const char* kBrokenError = "[XML_PARSE_ERROR] no element found at line 2, column 4";
+
+}  // namespace
+
+TEST_F(DocumentList, RowsOfInvoicesInTwoCurrenciesAndABrokenFile) {
+    const std::vector<doclist::Row> rows = doclist::build_rows(files(), 2);
+    ASSERT_EQ(rows.size(), 3u);
+
+    const doclist::Row& tl = rows[0];
+    EXPECT_TRUE(tl.parsed);
+    EXPECT_EQ(tl.number, "TLV2025000000042");
+    EXPECT_EQ(tl.document_type, ebelge::DocumentType::Invoice);
+    EXPECT_EQ(tl.type_code, "SATIS");
+    EXPECT_EQ(tl.profile_id, "TEMELFATURA");
+    EXPECT_EQ(tl.issue_date, "2025-03-14");
+    EXPECT_EQ(tl.seller_name, "Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.");
+    EXPECT_EQ(tl.seller_id, "1234567890");      // VKN
+    EXPECT_EQ(tl.buyer_name, "Deniz Yılmaz Mimarlık Bürosu");
+    EXPECT_EQ(tl.buyer_id, "10000000146");      // TCKN
+    EXPECT_EQ(tl.tax_total, "1452.50");
+    EXPECT_EQ(tl.payable_amount, "9040.00");
+    EXPECT_EQ(tl.currency, "TRY");
+    EXPECT_EQ(tl.file_name, "try.xml");
+
+    EXPECT_EQ(rows[1].currency, "EUR");
+    EXPECT_EQ(rows[1].payable_amount, "-9040.00");
+
+    const doclist::Row& broken = rows[2];
+    EXPECT_FALSE(broken.parsed);
+    EXPECT_EQ(broken.error, kBrokenError);
+    EXPECT_EQ(broken.file_name, "broken.xml");
+    EXPECT_FALSE(broken.document_type);
+    EXPECT_FALSE(broken.payable_amount);
+
+    // The JSON row: every key present, nulls for what a broken file lacks.
+    rapidjson::Document json;
+    json.Parse(doclist::to_json(broken).c_str());
+    ASSERT_TRUE(json.IsObject());
+    EXPECT_STREQ(json["status"].GetString(), "error");
+    EXPECT_STREQ(json["error"].GetString(), kBrokenError);
+    EXPECT_TRUE(json["payable_amount"].IsNull());
+    EXPECT_TRUE(json["signature"].IsNull());
+    json.Parse(doclist::to_json(tl).c_str());
+    EXPECT_STREQ(json["status"].GetString(), "parsed");
+    EXPECT_TRUE(json["error"].IsNull());
+    EXPECT_STREQ(json["document_type"].GetString(), "Invoice");
+}
+
+TEST_F(DocumentList, CsvBytesAndTheWindowExportMatchTheCli) {
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "Belge No,Belge Türü,Tip,Senaryo,Tarih,Satıcı,Satıcı VKN/TCKN,Alıcı,Alıcı VKN/TCKN,Vergi Toplamı,"
+        "Ödenecek Tutar,Para Birimi,İmza,Dosya,Durum,Hata\r\n"
+        "TLV2025000000042,Fatura,SATIS,TEMELFATURA,2025-03-14,Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.,"
+        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,9040.00,TRY,,try.xml,Okundu,\r\n"
+        "TLV2025000000043,Fatura,SATIS,TEMELFATURA,2025-02-28,\"'=HYPERLINK(\"\"x\"\"), Ltd\","
+        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,-9040.00,EUR,,eur.xml,Okundu,\r\n"
+        ",,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
+    EXPECT_EQ(doclist::to_csv(doclist::build_rows(files(), 1)), expected);
+
+    // The window's command writes the file; the CLI writes the same bytes to stdout.
+    const ProcessResult exported = cli({"invoke", "export_document_list", export_args(files(), "csv", path("out.csv"))});
+    EXPECT_EQ(exported.exit_code, 0) << exported.out;
+    EXPECT_EQ(exported.out, "{\"path\":" + json_quote(path("out.csv")) + ",\"rows\":3,\"failed\":1}\n");
+    EXPECT_EQ(read_file(dir_ / "out.csv"), expected);
+
+    std::vector<std::string> args = {"list", "--csv"};
+    for (const auto& f : files()) args.push_back(f);
+    const ProcessResult listed = cli(args);
+    EXPECT_EQ(listed.exit_code, 1);  // a document failed
+    EXPECT_EQ(listed.out, expected);
+    EXPECT_NE(listed.err.find("broken.xml: [XML_PARSE_ERROR]"), std::string::npos) << listed.err;
+
+    // --json: one object per line, in order.
+    args[1] = "--json";
+    const ProcessResult lines = cli(args);
+    EXPECT_EQ(lines.exit_code, 1);
+    std::istringstream in(lines.out);
+    std::vector<std::string> numbers;
+    for (std::string line; std::getline(in, line);) {
+        rapidjson::Document row;
+        row.Parse(line.c_str());
+        ASSERT_TRUE(row.IsObject()) << line;
+        numbers.push_back(row["number"].GetString());
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"TLV2025000000042", "TLV2025000000043", ""}));
+}
+
+TEST_F(DocumentList, XlsxHasNumberAndDateCells) {
+    const ProcessResult exported = cli({"invoke", "export_document_list", export_args(files(), "xlsx", path("out.xlsx"))});
+    ASSERT_EQ(exported.exit_code, 0) << exported.out;
+    // Read the sheet back: each cell of rows 2-4 as ref=type:value:format.
+    const char* script = R"PY(
+import sys, zipfile, re
+z = zipfile.ZipFile(sys.argv[1])
+styles = z.read('xl/styles.xml').decode()
+fmts = dict(re.findall(r'<numFmt numFmtId="(\d+)" formatCode="([^"]*)"', styles))
+xfs = re.search(r'<cellXfs[^>]*>(.*?)</cellXfs>', styles, re.S).group(1)
+xf_fmt = [fmts.get(m, m) for m in re.findall(r'<xf numFmtId="(\d+)"', xfs)]
+sheet = z.read('xl/worksheets/sheet1.xml').decode()
+if '<f>' in sheet: print('FORMULA')
+for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*)>(.*?)</c>', sheet):
+    t = re.search(r't="(\w+)"', attrs)
+    s = re.search(r's="(\d+)"', attrs)
+    v = re.search(r'<v>(.*?)</v>|<t[^>]*>(.*?)</t>', body)
+    print(ref, t.group(1) if t else 'n', v.group(1) or v.group(2), xf_fmt[int(s.group(1))] if s else '-')
+)PY";
+    const ProcessResult cells = run_process({"/usr/bin/python3", "-c", script, path("out.xlsx")});
+    ASSERT_EQ(cells.exit_code, 0) << cells.err;
+    for (const char* expected : {
+             "A1 inlineStr Belge No",
+             "A2 inlineStr TLV2025000000042 -",
+             "E2 n 45730 dd.mm.yyyy",          // 2025-03-14 as a date
+             "J2 n 1452.5 #,##0.00",           // tax total as a number
+             "K2 n 9040 #,##0.00",
+             "L2 inlineStr TRY -",
+             "E3 n 45716 dd.mm.yyyy",          // 2025-02-28
+             "F3 inlineStr =HYPERLINK(\"x\"), Ltd -",  // text, never a formula
+             "K3 n -9040 #,##0.00",
+             "N4 inlineStr broken.xml -",
+             "O4 inlineStr Hata -",
+         }) {
+        EXPECT_NE(cells.out.find(std::string(expected)), std::string::npos) << expected << "\n" << cells.out;
+    }
+    EXPECT_EQ(cells.out.find("FORMULA"), std::string::npos);
+    EXPECT_EQ(cells.out.find("J4 "), std::string::npos) << "a broken file has no amount cells";
+}
+
+TEST_F(DocumentList, FailedWritesLeaveNoFile) {
+    fs::create_directories(dir_ / "out");
+    write_file(dir_ / "out" / "kept.csv", "earlier export\n");
+    fs::create_directories(dir_ / "out" / "folder.csv");
+    const std::string missing_folder = path("no-such-folder/out.csv");
+    struct Case {
+        std::string target;
+        const char* format;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {missing_folder, "csv", "No such file or directory"},
+        {path("out/folder.csv"), "xlsx", "it is a folder"},
+        {"/dev/full", "csv", "not a regular file"},
+        {path("try.xml/out.xlsx"), "xlsx", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const ProcessResult result = cli({"invoke", "export_document_list", export_args(files(), c.format, c.target)});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out.rfind("\"[IO_ERROR] Cannot write " + c.target + ": ", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    }
+    EXPECT_FALSE(fs::exists(missing_folder));
+
+    // Running out of room half-way (a file size limit): the error is clear, the earlier file at
+    // the target is untouched, and no temporary file is left.
+    for (const char* option : {"--xlsx", "--csv"}) {
+        SCOPED_TRACE(option);
+        std::string command = "ulimit -f 2; exec \"$0\" list";
+        command += std::string(" ") + option + (std::string(option) == "--xlsx" ? " \"$1\"" : " > \"$1\"");
+        command += " \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\"";
+        const std::string target = path("out/kept.csv");
+        // Stdout redirected by the shell cannot be atomic; only the XLSX target must stay intact.
+        const std::string out = std::string(option) == "--xlsx" ? target : path("out/stdout.csv");
+        // Many rows so the output is larger than the limit.
+        std::vector<std::string> argv = {"/bin/sh", "-c", command, EBELGE_CLI_PATH, out, path("try.xml")};
+        const ProcessResult result = run_process(argv);
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        if (std::string(option) == "--xlsx") {
+            EXPECT_NE(result.err.find("Cannot write " + target + ": "), std::string::npos) << result.err;
+            EXPECT_EQ(read_file(target), "earlier export\n");
+        } else {
+            EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos) << result.err;
+        }
+    }
+    fs::remove(dir_ / "out" / "stdout.csv");
+    EXPECT_EQ(listing(dir_ / "out"), (std::vector<std::string>{"folder.csv", "kept.csv"}));
+
+    // A folder this user cannot write to (root writes anywhere, so only checked for others).
+    if (::geteuid() == 0) {
+        std::printf("[ SKIPPED ] read-only folder case: running as root\n");
+    } else {
+        fs::create_directories(dir_ / "locked");
+        fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const ProcessResult result =
+            cli({"invoke", "export_document_list", export_args(files(), "csv", path("locked/out.csv"))});
+        fs::permissions(dir_ / "locked", fs::perms::owner_all);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.out.find("Permission denied"), std::string::npos) << result.out;
+        EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
+    }
+}
+
+TEST_F(DocumentList, ArgumentsAreCheckedAndRowsComeAsJson) {
+    const struct { std::string command, args, out; } cases[] = {
+        {"export_document_list", R"({"filePaths":"a.xml","format":"csv","outputPath":"/tmp/x.csv"})",
+         "\"invalid args `filePaths` for command `export_document_list`: invalid type: string, expected a sequence\"\n"},
+        {"export_document_list", R"({"filePaths":["a.xml",5],"format":"csv","outputPath":"/tmp/x.csv"})",
+         "\"invalid args `filePaths` for command `export_document_list`: invalid type: integer `5` at index 1, "
+         "expected a string\"\n"},
+        {"export_document_list", R"({"filePaths":[],"format":"pdf","outputPath":"/tmp/x.csv"})",
+         "\"invalid args `format` for command `export_document_list`: unknown format `pdf`, expected csv or xlsx\"\n"},
+        {"document_list_rows", R"({})",
+         "\"invalid args `filePaths` for command `document_list_rows`: command document_list_rows missing required key "
+         "filePaths\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProcessResult result = cli({"invoke", c.command, c.args});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, c.out);
+    }
+
+    const ProcessResult rows = cli({"invoke", "document_list_rows", export_args(files(), "csv", "")});
+    ASSERT_EQ(rows.exit_code, 0) << rows.out;
+    rapidjson::Document json;
+    json.Parse(rows.out.c_str());
+    ASSERT_TRUE(json.IsArray() && json.Size() == 3) << rows.out;
+    EXPECT_STREQ(json[0]["payable_amount"].GetString(), "9040.00");
+    EXPECT_STREQ(json[1]["currency"].GetString(), "EUR");
+    EXPECT_STREQ(json[2]["status"].GetString(), "error");
+    EXPECT_STREQ(json[2]["file_path"].GetString(), path("broken.xml").c_str());
+}
+
+TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
+    const fs::path corpus(EBELGE_CORPUS_DIR);
+    if (!fs::is_directory(corpus)) {
+        std::printf("[ SKIPPED ] corpus not found at %s\n", corpus.c_str());
+        GTEST_SKIP();
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".xml") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    std::string args = "{\"filePaths\":[";
+    for (std::size_t i = 0; i < files.size(); ++i) args += (i ? "," : "") + json_quote(files[i]);
+    const fs::path out = fs::path(::testing::TempDir()) / ("ebelge-corpus-list-" + std::to_string(::getpid()) + ".csv");
+    args += "],\"format\":\"csv\",\"outputPath\":" + json_quote(out.string()) + "}";
+    const ProcessResult exported = cli({"invoke", "export_document_list", args});
+    ASSERT_EQ(exported.exit_code, 0) << exported.out;
+    std::vector<std::string> list_args = {"list"};
+    list_args.insert(list_args.end(), files.begin(), files.end());
+    const ProcessResult listed = cli(list_args);
+    EXPECT_EQ(listed.out, read_file(out));
+    // Known corpus values: the EUR invoice's row.
+    EXPECT_NE(listed.out.find("CNK2025000000055,Fatura,SATIS,TICARIFATURA,2025-08-04,FİRMANIZ A.Ş.,3333333331,"
+                              "UNILEVER SANAYI VE TICARET TÜRK A.Ş,9130026051,61.07,366.44,EUR,,"),
+              std::string::npos);
+    fs::remove(out);
+}
