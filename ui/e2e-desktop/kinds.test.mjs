@@ -34,11 +34,21 @@ async function showTab(driver, number) {
   await driver.wait(async () => (await tab.getAttribute("aria-selected")) === "true", WAIT);
 }
 
+// The view switch is shared by all tabs: press the wanted side when it is not pressed yet.
+async function pressView(driver, label) {
+  const button = await driver.wait(until.elementLocated(By.xpath(`//button[normalize-space()="${label}"]`)), WAIT);
+  if ((await button.getAttribute("aria-pressed")) !== "true") await button.click();
+}
+
 async function showDetailed(driver, number) {
-  const detailed = await driver.wait(until.elementLocated(By.xpath('//button[normalize-space()="Detaylı"]')), WAIT);
-  if ((await detailed.getAttribute("aria-pressed")) !== "true") await detailed.click();
+  await pressView(driver, "Detaylı");
   await driver.wait(async () => String(await text(driver, '[data-testid="heading-card"] .dv-heading__number')) === number, WAIT,
     `the detailed view did not show ${number}`);
+}
+
+async function scrollTo(driver, selector) {
+  await driver.executeScript(`document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: "center" })`);
+  await sleep(500);
 }
 
 describe("new kinds in the window", { skip: !haveCorpus && "no corpus" }, () => {
@@ -54,6 +64,7 @@ describe("new kinds in the window", { skip: !haveCorpus && "no corpus" }, () => 
 
     // e-MM: the issuer's own page first (it carries a stylesheet), then ours.
     await showTab(driver, EMM.number);
+    await pressView(driver, "Resmi");
     const frame = await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
     await driver.wait(until.elementIsVisible(frame), WAIT);
     await driver.wait(async () => String(await driver.executeScript(
@@ -67,6 +78,8 @@ describe("new kinds in the window", { skip: !haveCorpus && "no corpus" }, () => 
     assert.ok(String(await text(driver, '[data-testid="totals-card"]')).includes("Bağkur(SGK_PRIM) (%2)"));
     await sleep(800);
     screenshot("kinds-emm-detailed");
+    await scrollTo(driver, '[data-testid="totals-card"]');
+    screenshot("kinds-emm-detailed-totals");
 
     await showTab(driver, RECEIPT.number);
     await showDetailed(driver, RECEIPT.number);
@@ -74,9 +87,11 @@ describe("new kinds in the window", { skip: !haveCorpus && "no corpus" }, () => 
     assert.equal(await driver.executeScript(`return document.querySelectorAll('[data-testid="receipt-line"]').length`), 4);
     await sleep(800);
     screenshot("kinds-receiptadvice-detailed");
+    await scrollTo(driver, '[data-testid="receipt-lines"]');
+    screenshot("kinds-receiptadvice-detailed-lines");
 
     await showTab(driver, RESPONSE.number);
-    // No stylesheet: straight into the detailed view.
+    // No stylesheet: the detailed view whatever the switch says.
     await driver.wait(async () => (await text(driver, '[data-testid="verdict"]')) === "RED", WAIT, "no RED verdict");
     assert.equal(await text(driver, ".status-type"), "UBL-TR 2.1 · Uygulama Yanıtı");
     const colour = await driver.executeScript(`return getComputedStyle(document.querySelector('.dv-verdict__code')).color`);

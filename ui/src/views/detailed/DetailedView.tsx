@@ -91,7 +91,12 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
             {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
             {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
             {lines.length > 0 && (
-              <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
+              <LinesTable
+                lines={lines}
+                currency={currency}
+                forcePage={search.targetPage}
+                taxName={totalsMode === "emm" ? "Kesinti" : "KDV"}
+              />
             )}
             {notes.length > 0 && <NotesCard notes={notes} />}
             {slots.end?.(document)}

@@ -30,6 +30,7 @@ describe("receipts", () => {
     expect(producer.querySelector(".dv-party__title")!.textContent).toBe("ÜRETİCİ (MÜSTAHSİL)");
     expect(producer.textContent).toContain("Çiftçi Ali Yılmaz");
     expect(screen.getByTestId("lines-table").textContent).toContain("Buğday");
+    expect(texts(screen.getByTestId("lines-table"), "th").slice(5, 7)).toEqual(["Kesinti %", "Kesinti Tutar"]);
     expect(totalsRows()).toEqual(["Brüt Tutar", "GV. STOPAJI (%2)", "Bağkur(SGK_PRIM) (%1)"]);
     expect(screen.getByTestId("totals-card").textContent).not.toContain("KDV");
     expect(screen.getByTestId("totals-card").querySelector(".dv-totals__payable-label")!.textContent).toBe("Net Tutar");
