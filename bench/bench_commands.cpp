@@ -4,6 +4,7 @@
 // usage: bench_commands [--runs N] FILE...
 //        bench_commands --once COMMAND FILE REPORT   (internal: one call; writes its peak memory)
 #include <expat.h>
+#include <time.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,6 +75,37 @@ double median_ms(int runs, const std::function<void()>& fn) {
     return t[t.size() / 2];
 }
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Median wall and CPU time of a call and of the bare expat parse, run in turns so that both
+// see the same load on a shared machine. CPU time is this thread's (the calls run on it).
+struct Paired {
+    double wall_ms, cpu_ms, expat_wall_ms, expat_cpu_ms;
+};
+Paired paired_medians(int runs, const std::function<void()>& fn, const std::function<void()>& expat) {
+    std::vector<double> wall, cpu, expat_wall, expat_cpu;
+    const auto time = [](const std::function<void()>& f, std::vector<double>& w, std::vector<double>& c) {
+        const double cpu_start = thread_cpu_ms();
+        const auto start = Clock::now();
+        f();
+        w.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        c.push_back(thread_cpu_ms() - cpu_start);
+    };
+    for (int i = 0; i < runs; ++i) {
+        time(expat, expat_wall, expat_cpu);
+        time(fn, wall, cpu);
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(wall), median(cpu), median(expat_wall), median(expat_cpu)};
+}
+
 ebelge::Reply call(const std::string& command, const std::string& path) {
     if (command == "parse_ebelge") return ebelge::commands::parse_ebelge(path);
     if (command == "validate_xml") return ebelge::commands::validate_xml(path);
@@ -124,8 +156,8 @@ int main(int argc, char** argv) {
     }
     const std::string self = argv[0];
     const long idle_kib = peak_kib(self, "none", "/dev/null");
-    std::printf("%-44s %-16s %10s %9s %8s %8s %10s %8s\n", "file", "command", "median ms", "MB/s", "x expat",
-                "x xmllint", "peak MiB", "x size");
+    std::printf("%-44s %-16s %10s %9s %8s %8s %8s %10s %8s\n", "file", "command", "median ms", "MB/s", "x expat",
+                "cpu x", "x xmllint", "peak MiB", "x size");
     for (const auto& path : files) {
         const double mb = static_cast<double>(read_all(path).size()) / 1e6;
         const bool is_zip = path.size() > 4 && path.compare(path.size() - 4, 4, ".zip") == 0;
@@ -138,22 +170,29 @@ int main(int argc, char** argv) {
             is_zip ? std::vector<std::string>{"extract_from_zip"}
                    : std::vector<std::string>{"expat", "parse_ebelge", "validate_xml", "extract_xslt"};
         for (const auto& command : commands) {
-            const double ms = command == "expat" ? expat_ms : median_ms(runs, [&] { call(command, path); });
+            // Each command against an expat parse timed in turn with it: the ratios of this row.
+            Paired paired{expat_ms, 0, expat_ms, 0};
+            if (command != "expat") paired = paired_medians(runs, [&] { call(command, path); }, [&] { bare_expat_parse(path); });
+            const double ms = paired.wall_ms;
+            const double cpu_ratio = paired.expat_cpu_ms > 0 ? paired.cpu_ms / paired.expat_cpu_ms : 1.0;
             const long peak = peak_kib(self, command, path);
             const double peak_mib = static_cast<double>(peak) / 1024.0;
             const double over_idle = static_cast<double>(peak - idle_kib) * 1024.0 / (mb * 1e6);
             if (is_zip)
-                std::printf("%-44s %-16s %10.2f %9.1f %8s %8s %10.1f %8.2f\n", name.c_str(), command.c_str(), ms,
-                            mb / (ms / 1000), "-", "-", peak_mib, over_idle);
+                std::printf("%-44s %-16s %10.2f %9.1f %8s %8s %8s %10.1f %8.2f\n", name.c_str(), command.c_str(), ms,
+                            mb / (ms / 1000), "-", "-", "-", peak_mib, over_idle);
             else
-                std::printf("%-44s %-16s %10.2f %9.1f %8.2f %8.2f %10.1f %8.2f\n", name.c_str(), command.c_str(), ms,
-                            mb / (ms / 1000), ms / expat_ms, ms / xmllint_ms, peak_mib, over_idle);
+                std::printf("%-44s %-16s %10.2f %9.1f %8.2f %8.2f %8.2f %10.1f %8.2f\n", name.c_str(), command.c_str(),
+                            ms, mb / (ms / 1000), ms / paired.expat_wall_ms, cpu_ratio, ms / xmllint_ms, peak_mib,
+                            over_idle);
         }
         if (!is_zip)
-            std::printf("%-44s %-16s %10.2f %9.1f %8.2f %8s\n", name.c_str(), "xmllint --noout", xmllint_ms,
-                        mb / (xmllint_ms / 1000), xmllint_ms / expat_ms, "1.00");
+            std::printf("%-44s %-16s %10.2f %9.1f %8.2f %8s %8s\n", name.c_str(), "xmllint --noout", xmllint_ms,
+                        mb / (xmllint_ms / 1000), xmllint_ms / expat_ms, "-", "1.00");
     }
-    std::printf("\n'x expat' and 'x xmllint': median time over that reference, measured in this run.\n"
+    std::printf("\n'x expat' and 'x xmllint': median time over that reference, measured in this run; each\n"
+                "command's runs alternate with expat's. 'cpu x': the same ratio in CPU time, which the load of a\n"
+                "shared machine does not change.\n"
                 "'x size': peak memory above an idle process, over the file size.\n");
     return 0;
 }

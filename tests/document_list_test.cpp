@@ -111,6 +111,7 @@ TEST_F(DocumentList, RowsOfInvoicesInTwoCurrenciesAndABrokenFile) {
     EXPECT_EQ(tl.payable_amount, "9040.00");
     EXPECT_EQ(tl.currency, "TRY");
     EXPECT_EQ(tl.file_name, "try.xml");
+    EXPECT_EQ(tl.signature, "unsigned");  // verify_signature's verdict
 
     EXPECT_EQ(rows[1].currency, "EUR");
     EXPECT_EQ(rows[1].payable_amount, "-9040.00");
@@ -142,9 +143,9 @@ TEST_F(DocumentList, CsvBytesAndTheWindowExportMatchTheCli) {
         "Belge No,Belge Türü,Tip,Senaryo,Tarih,Satıcı,Satıcı VKN/TCKN,Alıcı,Alıcı VKN/TCKN,Vergi Toplamı,"
         "Ödenecek Tutar,Para Birimi,İmza,Dosya,Durum,Hata\r\n"
         "TLV2025000000042,Fatura,SATIS,TEMELFATURA,2025-03-14,Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.,"
-        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,9040.00,TRY,,try.xml,Okundu,\r\n"
+        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,9040.00,TRY,İmzasız,try.xml,Okundu,\r\n"
         "TLV2025000000043,Fatura,SATIS,TEMELFATURA,2025-02-28,\"'=HYPERLINK(\"\"x\"\"), Ltd\","
-        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,-9040.00,EUR,,eur.xml,Okundu,\r\n"
+        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,-9040.00,EUR,İmzasız,eur.xml,Okundu,\r\n"
         ",,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
     EXPECT_EQ(doclist::to_csv(doclist::build_rows(files(), 1)), expected);
 
@@ -204,6 +205,7 @@ for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*)>(.*?)</c>', sh
              "J2 n 1452.5 #,##0.00",           // tax total as a number
              "K2 n 9040 #,##0.00",
              "L2 inlineStr TRY -",
+             "M2 inlineStr İmzasız -",
              "E3 n 45716 dd.mm.yyyy",          // 2025-02-28
              "F3 inlineStr =HYPERLINK(\"x\"), Ltd -",  // text, never a formula
              "K3 n -9040 #,##0.00",
@@ -333,8 +335,9 @@ TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
     EXPECT_EQ(listed.out, read_file(out));
     // Known corpus values: the EUR invoice's row.
     EXPECT_NE(listed.out.find("CNK2025000000055,Fatura,SATIS,TICARIFATURA,2025-08-04,FİRMANIZ A.Ş.,3333333331,"
-                              "UNILEVER SANAYI VE TICARET TÜRK A.Ş,9130026051,61.07,366.44,EUR,,"),
+                              "UNILEVER SANAYI VE TICARET TÜRK A.Ş,9130026051,61.07,366.44,EUR,İmzasız,"),
               std::string::npos);
+    EXPECT_NE(listed.out.find(",Geçerli,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu,"), std::string::npos);
     fs::remove(out);
 }
 

@@ -11,6 +11,7 @@
 #include "io/atomic_file.hpp"
 #include "io/file_reader.hpp"
 #include "parser/ebelge_reader.hpp"
+#include "signature/verifier.hpp"
 
 namespace ebelge::doclist {
 namespace {
@@ -118,7 +119,11 @@ Row build_row(const std::string& path) {
     if (!text) return error_row(path, text.error().text());
     const Result<EBelgeDocument> document = read_ebelge(text.value());
     if (!document) return error_row(path, document.error().text());
-    return row_from_document(path, document.value());
+    Row row = row_from_document(path, document.value());
+    // The verdict of verify_signature on the same text; none when it cannot give one.
+    if (const Result<signature::Verdict> verdict = signature::verify_document(text.value()))
+        row.signature = std::string(signature::status_name(verdict.value().status));
+    return row;
 }
 
 std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t threads, const Progress& progress) {

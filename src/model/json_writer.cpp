@@ -1,5 +1,8 @@
 #include "model/json_writer.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <type_traits>
 
 #include <rapidjson/writer.h>
@@ -15,9 +18,137 @@ struct StringSink {
     void Flush() {}
 };
 
+// The model writer's output: the same bytes RapidJSON's Writer gives (no spaces; `"` and `\\`
+// escaped, control characters as \b \t \n \f \r or \u00XX, every other byte as it is), but
+// text is copied in runs between the bytes that need escaping instead of one byte at a time.
+// The profile of parse_ebelge on large invoices showed the per-byte writer as its largest
+// cost after expat itself.
+class ModelJson {
+public:
+    ModelJson(std::string& out, std::size_t expected) : out_(out) {
+        out_.resize(expected < 256 ? 256 : expected);
+        at_ = out_.data();
+        end_ = at_ + out_.size();
+    }
+    // Gives the string its final length; call once, after the last value.
+    void finish() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
+    void StartObject() { open('{'); }
+    void EndObject() { close('}'); }
+    void StartArray() { open('['); }
+    void EndArray() { close(']'); }
+    void Key(const char* text, std::size_t size) {
+        value_start();
+        quoted(text, size);
+        put(':');
+        after_key_ = true;
+    }
+    void String(const char* text, std::size_t size) {
+        value_start();
+        quoted(text, size);
+    }
+    void Null() {
+        value_start();
+        raw("null", 4);
+    }
+    void Bool(bool value) {
+        value_start();
+        if (value) {
+            raw("true", 4);
+        } else {
+            raw("false", 5);
+        }
+    }
+
+private:
+    // What each byte becomes: 0 itself, else the letter after the backslash ('u': \u00XX).
+    static constexpr auto escapes = [] {
+        std::array<char, 256> table{};
+        for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+        table['\b'] = 'b';
+        table['\t'] = 't';
+        table['\n'] = 'n';
+        table['\f'] = 'f';
+        table['\r'] = 'r';
+        table['"'] = '"';
+        table['\\'] = '\\';
+        return table;
+    }();
+
+    void need(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - at_) >= count) return;
+        const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
+        out_.resize(std::max(out_.size() * 2, used + count));
+        at_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+    void put(char c) {
+        need(1);
+        *at_++ = c;
+    }
+    void raw(const char* text, std::size_t size) {
+        need(size);
+        std::memcpy(at_, text, size);
+        at_ += size;
+    }
+    // Before a value: a comma unless it is the first in its container or follows its key.
+    void value_start() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (depth_ > 0) {
+            if (has_value_[depth_]) put(',');
+            has_value_[depth_] = true;
+        }
+    }
+    void open(char c) {
+        value_start();
+        put(c);
+        ++depth_;
+        has_value_[depth_] = false;
+    }
+    void close(char c) {
+        put(c);
+        --depth_;
+    }
+    void quoted(const char* text, std::size_t size) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        need(size * 6 + 2);
+        char* at = at_;
+        *at++ = '"';
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const char escape = escapes[c];
+            if (escape == 0) {
+                *at++ = static_cast<char>(c);
+                continue;
+            }
+            *at++ = '\\';
+            *at++ = escape;
+            if (escape == 'u') {
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = hex[c >> 4];
+                *at++ = hex[c & 0xF];
+            }
+        }
+        *at++ = '"';
+        at_ = at;
+    }
+
+    std::string& out_;
+    char* at_;
+    char* end_;
+    bool has_value_[64] = {};  // the model nests six deep at most
+    int depth_ = 0;
+    bool after_key_ = false;
+};
+
 class ModelWriter {
 public:
-    explicit ModelWriter(std::string& out) : sink_{out}, w_(sink_) {}
+    explicit ModelWriter(std::string& out, std::size_t expected = 256) : w_(out, expected) {}
+    void finish() { w_.finish(); }
 
     void invoice(const InvoiceDocument& d) {
         trade_document(d, DocumentType::Invoice, "invoice_type_code", d.invoice_type_code);
@@ -180,8 +311,8 @@ public:
     }
 
 private:
-    void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
-    void text(std::string_view v) { w_.String(v.data(), static_cast<rapidjson::SizeType>(v.size())); }
+    void key(std::string_view k) { w_.Key(k.data(), k.size()); }
+    void text(std::string_view v) { w_.String(v.data(), v.size()); }
     void text(const std::string& v) { text(std::string_view(v)); }
     void text(const OptionalText& v) {
         if (v) {
@@ -373,8 +504,7 @@ private:
         w_.EndObject();
     }
 
-    StringSink sink_;
-    rapidjson::Writer<StringSink> w_;
+    ModelJson w_;
 };
 
 }  // namespace
@@ -397,23 +527,30 @@ DocumentType document_type_of(const EBelgeDocument& document) {
 
 std::string to_json(const EBelgeDocument& document) {
     std::string out;
-    ModelWriter writer(out);
     std::visit(
         [&](const auto& d) {
             using D = std::decay_t<decltype(d)>;
             if constexpr (std::is_same_v<D, InvoiceDocument>) {
-                out.reserve(4096 + d.lines.size() * 1024);
+                ModelWriter writer(out, 4096 + d.lines.size() * 1024);
                 writer.invoice(d);
+                writer.finish();
             } else if constexpr (std::is_same_v<D, CreditNoteDocument>) {
-                out.reserve(4096 + d.lines.size() * 1024);
+                ModelWriter writer(out, 4096 + d.lines.size() * 1024);
                 writer.credit_note(d);
+                writer.finish();
             } else if constexpr (std::is_same_v<D, DespatchAdviceDocument>) {
+                ModelWriter writer(out, 4096);
                 writer.despatch_advice(d);
+                writer.finish();
             } else if constexpr (std::is_same_v<D, ReceiptAdviceDocument>) {
+                ModelWriter writer(out, 4096 + d.lines.size() * 512);
                 writer.receipt_advice(d);
+                writer.finish();
             } else {
                 static_assert(std::is_same_v<D, ApplicationResponseDocument>);
+                ModelWriter writer(out, 4096);
                 writer.application_response(d);
+                writer.finish();
             }
         },
         document);
@@ -424,6 +561,7 @@ std::string to_json(const ValidationResult& result) {
     std::string out;
     ModelWriter writer(out);
     writer.validation(result);
+    writer.finish();
     return out;
 }
 

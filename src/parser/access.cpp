@@ -28,15 +28,11 @@ bool matches(Node element, std::string_view namespace_uri, std::string_view loca
 }
 
 Node first_child(Node parent, std::string_view namespace_uri, std::string_view local_name) {
-    for (Node c = parent.first_child(); c; c = c.next_sibling())
-        if (matches(c, namespace_uri, local_name)) return c;
-    return {};
+    return parent.first_child_element(namespace_uri, local_name);
 }
 
 ChildElements::iterator& ChildElements::iterator::operator++() {
-    Node c = at_.next_sibling();
-    while (c && !matches(c, name_.namespace_uri, name_.local_name)) c = c.next_sibling();
-    at_ = c;
+    at_ = at_.next_sibling_element(name_.namespace_uri, name_.local_name);
     return *this;
 }
 

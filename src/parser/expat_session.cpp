@@ -101,10 +101,13 @@ void Session::refuse_doctype() {
 
 ParseResult Session::run(std::string_view text) {
     text_ = text;
-    // Chunks keep expat's own copy of the input small. A chunk that completes no
-    // token (a huge tag, comment or attribute) doubles the next one, so expat never
-    // rescans a long token more than a few times.
-    constexpr std::size_t base_chunk = std::size_t{1} << 20;
+    // One call for the whole text up to 256 MiB: expat copies its input either way, and
+    // after every call that is not the last it re-counts lines and columns over all it
+    // read, which profiling showed costs as much as building the tree. Larger inputs go in
+    // chunks to bound that copy. A chunk that completes no token (a huge tag, comment or
+    // attribute) doubles the next one, so expat never rescans a long token more than a
+    // few times.
+    constexpr std::size_t base_chunk = std::size_t{1} << 28;
     std::size_t chunk = base_chunk;
     std::size_t pos = 0;
     do {

@@ -14,9 +14,17 @@ constexpr std::uint32_t kind_mask = 0x7u;
 constexpr std::uint32_t in_arena_flag = 0x8u;
 constexpr unsigned name_shift = 4;
 
+// Names are looked up once per start tag and attribute, as "<namespace URI>\x1f<local name>":
+// long, with the same long prefix. Hashing the length and the last 16 bytes tells them apart
+// at a fraction of the cost of hashing every byte; equal hashes are still compared in full.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ s.size();
+        const std::size_t from = s.size() > 16 ? s.size() - 16 : 0;
+        for (std::size_t i = from; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 }  // namespace
@@ -44,9 +52,38 @@ struct Builder : detail::Session {
         namespace_ids.emplace(std::string(), 0);
     }
 
+    // Recently seen names by a cheap hash of their length and two 8-byte windows; a hit is
+    // confirmed against the whole name. Misses go to the map.
+    struct RecentName {
+        std::uint32_t id = no_node;
+        std::uint32_t size = 0;
+    };
+    static constexpr std::size_t recent_size = 512;
+    RecentName recent[recent_size];
+    std::vector<std::string> full_names;  // by name id, as expat gives them
+
+    static std::size_t quick_hash(std::string_view key) {
+        std::uint64_t tail = 0, middle = 0;
+        if (key.size() >= 8) {
+            std::memcpy(&tail, key.data() + key.size() - 8, 8);
+            std::memcpy(&middle, key.data() + key.size() / 2 - 4, 8);
+        } else {
+            std::memcpy(&tail, key.data(), key.size());
+        }
+        const std::uint64_t h = (tail * 0x9E3779B97F4A7C15ull) ^ (middle * 0xC2B2AE3D27D4EB4Full) ^ key.size();
+        return static_cast<std::size_t>(h ^ (h >> 32)) & (recent_size - 1);
+    }
+
     std::uint32_t intern_name(const char* expat_name) {
         const std::string_view key(expat_name);
-        if (auto it = name_ids.find(key); it != name_ids.end()) return it->second;
+        RecentName& slot = recent[quick_hash(key)];
+        if (slot.id != no_node && slot.size == key.size() &&
+            std::memcmp(full_names[slot.id].data(), key.data(), key.size()) == 0)
+            return slot.id;
+        if (auto it = name_ids.find(key); it != name_ids.end()) {
+            slot = {it->second, static_cast<std::uint32_t>(key.size())};
+            return it->second;
+        }
         const auto parts = detail::split_name(key);
         std::uint32_t ns_id;
         if (auto it = namespace_ids.find(parts.namespace_uri); it != namespace_ids.end()) {
@@ -59,6 +96,8 @@ struct Builder : detail::Session {
         const auto id = static_cast<std::uint32_t>(doc.names_.size());
         doc.names_.push_back({ns_id, std::string(parts.local_name)});
         name_ids.emplace(std::string(key), id);
+        full_names.emplace_back(key);
+        slot = {id, static_cast<std::uint32_t>(key.size())};
         return id;
     }
 
@@ -232,6 +271,7 @@ void Document::clear() {
     arena_.clear();
     arena_.shrink_to_fit();
     names_.clear();
+    name_cache_.reset();
     namespaces_.clear();
 }
 
@@ -262,6 +302,59 @@ Node Document::root() const {
 std::string_view Document::stored_value(const NodeRecord& r) const {
     const std::string_view store = (r.info & in_arena_flag) ? std::string_view(arena_) : source_;
     return store.substr(r.begin, r.end - r.begin);
+}
+
+std::uint32_t Document::element_info(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!name_cache_) name_cache_ = std::make_unique<NameCacheEntry[]>(name_cache_size);
+    const auto key = reinterpret_cast<std::uintptr_t>(local_name.data()) ^
+                     (reinterpret_cast<std::uintptr_t>(namespace_uri.data()) >> 3);
+    const std::uint64_t mixed = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    NameCacheEntry& slot = name_cache_[(mixed >> 40) & (name_cache_size - 1)];
+    if (slot.namespace_data == namespace_uri.data() && slot.local_data == local_name.data() &&
+        slot.local_size == local_name.size() && slot.namespace_size == namespace_uri.size()) {
+        // Same addresses: confirm the texts there are still the ones asked about before.
+        if (slot.info != no_node) {
+            const Name& name = names_[slot.info >> name_shift];
+            if (std::memcmp(name.local.data(), local_name.data(), local_name.size()) == 0 &&
+                std::memcmp(namespaces_[name.namespace_id].data(), namespace_uri.data(), namespace_uri.size()) == 0)
+                return slot.info;
+        } else if (slot.absent.size() == namespace_uri.size() + local_name.size() &&
+                   std::memcmp(slot.absent.data(), namespace_uri.data(), namespace_uri.size()) == 0 &&
+                   std::memcmp(slot.absent.data() + namespace_uri.size(), local_name.data(), local_name.size()) == 0) {
+            return no_node;
+        }
+    }
+    std::uint32_t info = no_node;
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+        if (names_[id].local == local_name && namespaces_[names_[id].namespace_id] == namespace_uri) {
+            info = static_cast<std::uint32_t>(NodeKind::Element) | static_cast<std::uint32_t>(id << name_shift);
+            break;
+        }
+    }
+    slot = {namespace_uri.data(), local_name.data(), static_cast<std::uint32_t>(local_name.size()),
+            static_cast<std::uint32_t>(namespace_uri.size()), info, {}};
+    if (info == no_node) slot.absent.append(namespace_uri).append(local_name);  // absent names are remembered too
+    return info;
+}
+
+Node Document::scan_for(NodeId from, std::uint32_t info) const {
+    for (NodeId id = from; id != no_node; id = node(id).next_sibling)
+        if (node(id).info == info) return {this, id};
+    return {};
+}
+
+Node Node::first_child_element(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!*this) return {};
+    const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
+    if (info == no_node) return {};
+    return doc_->scan_for(doc_->node(id_).first_child, info);
+}
+
+Node Node::next_sibling_element(std::string_view namespace_uri, std::string_view local_name) const {
+    if (!*this) return {};
+    const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
+    if (info == no_node) return {};
+    return doc_->scan_for(doc_->node(id_).next_sibling, info);
 }
 
 NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & kind_mask); }

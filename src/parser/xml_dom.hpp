@@ -107,6 +107,11 @@ public:
     Node first_child() const;
     Node next_sibling() const;
 
+    // The first child element, or the next sibling element, with this namespace URI and local
+    // name (a null handle when there is none). The same as testing each node's names, faster.
+    Node first_child_element(std::string_view namespace_uri, std::string_view local_name) const;
+    Node next_sibling_element(std::string_view namespace_uri, std::string_view local_name) const;
+
     // Elements only (empty otherwise).
     std::string_view namespace_uri() const;  // empty when in no namespace
     std::string_view local_name() const;
@@ -178,6 +183,23 @@ private:
     }
     std::string_view stored_value(const NodeRecord& r) const;
     void clear();
+
+    // The `info` word of an element with this name (no_node when no element has it). Readers ask
+    // for the same few names with the same string constants over and over: the answer is kept
+    // by the constants' addresses and checked against the names before it is used.
+    std::uint32_t element_info(std::string_view namespace_uri, std::string_view local_name) const;
+    Node scan_for(NodeId from, std::uint32_t info) const;
+
+    struct NameCacheEntry {
+        const char* namespace_data = nullptr;
+        const char* local_data = nullptr;
+        std::uint32_t local_size = 0;
+        std::uint32_t namespace_size = 0;
+        std::uint32_t info = no_node;  // no_node: the document has no element of that name
+        std::string absent;            // then: namespace URI + local name, to confirm a hit
+    };
+    static constexpr std::size_t name_cache_size = 512;
+    mutable std::unique_ptr<NameCacheEntry[]> name_cache_;
 
     std::string_view source_;
     std::vector<std::unique_ptr<NodeRecord[]>> node_blocks_;
