@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the .deb with CPack, checks what it installs, unpacks it into a throwaway root and
-# starts the viewer from there under Xvfb with a corpus invoice, with a screenshot.
+# starts the viewer from there under Xvfb with a fixture invoice, with a screenshot.
 # With --install (root only) it installs the package with dpkg, starts /usr/bin/telvaro-ebelge,
 # and removes the package again.
 set -euo pipefail
@@ -27,7 +27,7 @@ else
   dpkg -x "$deb" "$work/root"
   program="$work/root/usr/bin/telvaro-ebelge"
 fi
-invoice="$root/../shared/corpus/invoice-temel-satis-xslt-signed-E102022000000457.xml"
+invoice="$root/tests/fixtures/invoice-signed.xml"
 shots="$build/desktop-screenshots"
 mkdir -p "$shots"
 status=0

@@ -42,8 +42,20 @@ TEST(Base64, RefusesAnythingButStrictBase64) {
              "QUJ D",     // white space is removed by the caller, never here
              "QUJD\n",
              "QUJD\xc3\xa7",  // a non-ASCII character
+             "\xbf\xba" "dm",  // bytes a signed-char decoder takes for digits (found by fuzzing)
          }) {
         EXPECT_FALSE(decode_strict(text).has_value()) << text;
+    }
+    // No byte outside the alphabet counts as a digit, in any place of a group.
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=')
+            continue;
+        for (std::size_t at = 0; at < 4; ++at) {
+            std::string text = "QUJD";
+            text[at] = c;
+            EXPECT_FALSE(decode_strict(text).has_value()) << "byte " << byte << " at " << at;
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <rapidjson/document.h>
 
+#include "lib/dispatch/dispatcher.hpp"
+#include "support/documents.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ ProcessResult cli(std::vector<std::string> args, std::string_view input = {}) {
 
 std::string file_path_args(const std::string& path) { return "{\"filePath\":\"" + path + "\"}"; }
 
-std::string corpus(const char* name) { return std::string(EBELGE_CORPUS_DIR) + "/" + name; }
+using ebelge::testing::fixture;
 
 // A scratch folder with an empty file and a plain text file.
 class CliFiles : public ::testing::Test {
@@ -59,6 +61,11 @@ TEST(Cli, VersionAndHelp) {
     for (const char* verb : {"invoke", "serve", "parse", "validate", "xslt", "unzip"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + verb + " "), std::string::npos) << verb;
     }
+    // Every host command that invoke accepts is named.
+    for (const std::string& command : ebelge::dispatch::host_operations().permitted_names()) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    EXPECT_NE(help.out.find("transform_xslt"), std::string::npos);
 
     EXPECT_EQ(cli({}).exit_code, 2);
     EXPECT_EQ(cli({"frobnicate"}).exit_code, 2);
@@ -100,9 +107,8 @@ TEST_F(CliFiles, InvokeAnswersTheCommandEdgeCases) {
     }
 }
 
-TEST(Cli, InvokeParsesACorpusDocument) {
-    const ProcessResult result =
-        cli({"invoke", "parse_ebelge", file_path_args(corpus("invoice-ticari-satis-eur-CNK2025000000055.xml"))});
+TEST(Cli, InvokeParsesADocument) {
+    const ProcessResult result = cli({"invoke", "parse_ebelge", file_path_args(fixture("invoice-signed.xml"))});
     ASSERT_EQ(result.exit_code, 0) << result.out;
     const rapidjson::Document model = parse_json(result.out);
     ASSERT_TRUE(model.IsObject()) << result.out;
@@ -164,13 +170,14 @@ TEST_F(CliFiles, ServeAnswersEveryRequestByIdAndSurvivesBadLines) {
 }
 
 TEST_F(CliFiles, ValidateSaysPerFileAndFailsIfAnyIsInvalid) {
-    const std::string invoice = corpus("invoice-ticari-satis-eur-CNK2025000000055.xml");
-    const std::string despatch = corpus("despatch-temel-sevk-xslt-draft.xml");
+    const std::string invoice = fixture("invoice-withholding.xml");
+    const std::string despatch = fixture("despatch-advice.xml");
     const ProcessResult good = cli({"validate", invoice, despatch});
     EXPECT_EQ(good.exit_code, 0) << good.out;
     EXPECT_EQ(good.out, invoice + ": valid (Invoice)\n" + despatch + ": valid (DespatchAdvice)\n");
 
-    const std::string credit_note = corpus("unsupported-creditnote-earsivbelge-xslt-draft.xml");
+    const std::string credit_note = path("credit-note.xml");
+    std::ofstream(credit_note) << R"(<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"/>)";
     const std::string order = path("order.xml");
     std::ofstream(order) << "<Order xmlns='urn:oasis:names:specification:ubl:schema:xsd:Order-2'/>";
     const ProcessResult bad = cli({"validate", credit_note, order, path("empty.xml")});
@@ -184,8 +191,8 @@ TEST_F(CliFiles, ValidateSaysPerFileAndFailsIfAnyIsInvalid) {
 
 // parse prints one model line per document, whatever its kind.
 TEST_F(CliFiles, ParseReadsEveryKind) {
-    const std::string dir = std::string(EBELGE_CORPUS_DIR) + "/more-kinds";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir << ": the CLI is not tried on the new kinds";
+    EBELGE_NEEDS_CORPUS();
+    const std::string dir = (ebelge::testing::corpus_dir() / "more-kinds").string();
     const std::vector<std::pair<std::string, std::string>> files = {
         {dir + "/creditnote-emm-earsivbelge-xslt-MUH2022000086470.xml", "CreditNote"},
         {dir + "/receiptadvice-temelirsaliye-short-oversupply-xslt-UG22020000000021.xml", "ReceiptAdvice"},
@@ -221,7 +228,7 @@ TEST_F(CliFiles, ParseAndUnzipReportFailuresOnStderr) {
 }
 
 TEST_F(CliFiles, XsltWritesTheEmbeddedStylesheet) {
-    const std::string document = corpus("invoice-temel-satis-xslt-draft.xml");
+    const std::string document = fixture("invoice-stylesheet.xml");
     const ProcessResult invoked = cli({"invoke", "extract_xslt", file_path_args(document)});
     ASSERT_EQ(invoked.exit_code, 0) << invoked.out;
     const rapidjson::Document data = parse_json(invoked.out);
@@ -237,7 +244,7 @@ TEST_F(CliFiles, XsltWritesTheEmbeddedStylesheet) {
     EXPECT_EQ(to_stdout.exit_code, 0);
     EXPECT_EQ(to_stdout.out, stylesheet);
 
-    const ProcessResult none = cli({"xslt", corpus("invoice-ticari-satis-eur-CNK2025000000055.xml")});
+    const ProcessResult none = cli({"xslt", fixture("invoice-withholding.xml")});
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_NE(none.err.find("no embedded stylesheet"), std::string::npos) << none.err;
     EXPECT_EQ(cli({"xslt", document, "--bogus"}).exit_code, 2);

@@ -1,5 +1,6 @@
-// Every real document of the corpus through parse_ebelge and validate_xml, checked
-// against what the corpus's SOURCES.md table says each file holds.
+// Every document of the project's fixtures, and of the real corpus when there is one, through
+// parse_ebelge and validate_xml, checked against what each file holds (for the corpus, as its
+// SOURCES.md table says).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "support/documents.hpp"
 
 namespace fs = std::filesystem;
+using ebelge::testing::corpus_dir;
+using ebelge::testing::fixture;
 
 namespace {
 
@@ -29,7 +33,7 @@ std::string cell(const std::string& s) {
 
 // Rows of the table: | file | root | profile | type | currency | lines | xslt | signature | withholding | size |
 std::vector<Row> table_rows() {
-    std::ifstream in(fs::path(EBELGE_CORPUS_DIR) / "SOURCES.md");
+    std::ifstream in(corpus_dir() / "SOURCES.md");
     std::vector<Row> rows;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("| ", 0) != 0) continue;
@@ -104,11 +108,64 @@ std::string first_word(const std::string& s) {
     return s.substr(b, s.find_first_of("` (", b) - b);
 }
 
+// What validate_xml and parse_ebelge say of the document agrees with its row.
+void check_document(const std::string& path, const Row& row) {
+    SCOPED_TRACE(row.file);
+    const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+    const auto reply = ebelge::commands::parse_ebelge(path);
+
+    if (row.root != "Invoice" && row.root != "DespatchAdvice") {
+        // The drafts of the kinds read since (their names still begin with "unsupported-").
+        expect_opens_as(path, row.root.substr(0, row.root.find(' ')));
+        return;
+    }
+
+    ASSERT_TRUE(reply.ok) << reply.json;
+    EXPECT_TRUE(validation["is_valid"].GetBool());
+    EXPECT_EQ(validation["document_type"].GetString(), row.root);
+    const auto d = parse_reply(reply.json);
+    EXPECT_EQ(d["document_type"].GetString(), row.root);
+    EXPECT_NE(std::string(d["id"].GetString()), "");
+    EXPECT_NE(std::string(d["uuid"].GetString()), "");
+    EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), iso_date)) << d["issue_date"].GetString();
+    EXPECT_EQ(d["profile_id"].GetString(), row.profile);
+    EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines));
+    EXPECT_EQ(!d["signature"].IsNull(), row.signature == "yes");
+    if (!d["signature"].IsNull()) {
+        EXPECT_TRUE(d["signature"]["signing_time"].IsString());
+        EXPECT_TRUE(d["signature"]["algorithm"].IsString());
+    }
+    for (const auto& line : d["lines"].GetArray()) {
+        EXPECT_NE(std::string(line["id"].GetString()), "");
+        EXPECT_NE(std::string(line["item_name"].GetString()), "");
+    }
+
+    if (row.root == "Invoice") {
+        EXPECT_EQ(d["invoice_type_code"].GetString(), row.type);
+        EXPECT_EQ(d["document_currency_code"].GetString(), row.currency);
+        EXPECT_NE(std::string(d["supplier"]["name"].GetString()), "");
+        EXPECT_FALSE(d["supplier"]["identifications"].Empty());
+        EXPECT_FALSE(d["customer"]["identifications"].Empty());
+        EXPECT_FALSE(d["tax_total"].IsNull());
+        const auto& payable = d["monetary_total"]["payable_amount"];
+        EXPECT_NE(std::string(payable["value"].GetString()), "0");
+        EXPECT_EQ(payable["currency"].GetString(), row.currency);
+        EXPECT_EQ(!d["withholding_tax_total"].IsNull(), row.withholding == "document level");
+        EXPECT_FALSE(d.HasMember("despatch_supplier"));
+    } else {
+        EXPECT_EQ(d["type_code"].GetString(), row.type);
+        EXPECT_NE(std::string(d["despatch_supplier"]["name"].GetString()), "");
+        EXPECT_FALSE(d.HasMember("supplier"));
+        EXPECT_FALSE(d.HasMember("tax_total"));
+    }
+}
+
 }  // namespace
 
 TEST(Corpus, MoreKindsOpenWithTheirNumberAndAmount) {
-    const fs::path dir = fs::path(EBELGE_CORPUS_DIR) / "more-kinds";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir.string() << ": the more-kinds documents are not checked";
+    EBELGE_NEEDS_CORPUS();
+    const fs::path dir = corpus_dir() / "more-kinds";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
     const auto rows = more_kinds_rows(dir);
     std::set<std::string> listed, present;
     for (const auto& r : rows) listed.insert(r.file);
@@ -135,72 +192,38 @@ TEST(Corpus, MoreKindsOpenWithTheirNumberAndAmount) {
 }
 
 TEST(Corpus, TableListsEveryFile) {
+    EBELGE_NEEDS_CORPUS();
     const auto rows = table_rows();
     ASSERT_FALSE(rows.empty());
     std::set<std::string> listed;
     for (const auto& r : rows) listed.insert(r.file);
     std::set<std::string> present;
-    for (const auto& e : fs::directory_iterator(EBELGE_CORPUS_DIR))
-        if (e.path().extension() == ".xml") present.insert(e.path().filename().string());
+    for (const auto& p : ebelge::testing::xml_files(corpus_dir())) present.insert(p.filename().string());
     EXPECT_EQ(listed, present);
 }
 
 TEST(Corpus, EveryFileParsesToItsTypeWithSensibleContent) {
-    for (const Row& row : table_rows()) {
-        SCOPED_TRACE(row.file);
-        const std::string path = (fs::path(EBELGE_CORPUS_DIR) / row.file).string();
-        const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
-        const auto reply = ebelge::commands::parse_ebelge(path);
+    EBELGE_NEEDS_CORPUS();
+    for (const Row& row : table_rows()) check_document((corpus_dir() / row.file).string(), row);
+}
 
-        if (row.root != "Invoice" && row.root != "DespatchAdvice") {
-            // The drafts of the kinds read since (their names still begin with "unsupported-").
-            expect_opens_as(path, row.root.substr(0, row.root.find(' ')));
-            continue;
-        }
-
-        ASSERT_TRUE(reply.ok) << reply.json;
-        EXPECT_TRUE(validation["is_valid"].GetBool());
-        EXPECT_EQ(validation["document_type"].GetString(), row.root);
-        const auto d = parse_reply(reply.json);
-        EXPECT_EQ(d["document_type"].GetString(), row.root);
-        EXPECT_NE(std::string(d["id"].GetString()), "");
-        EXPECT_NE(std::string(d["uuid"].GetString()), "");
-        EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), iso_date)) << d["issue_date"].GetString();
-        EXPECT_EQ(d["profile_id"].GetString(), row.profile);
-        EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines));
-        EXPECT_EQ(!d["signature"].IsNull(), row.signature == "yes");
-        if (!d["signature"].IsNull()) {
-            EXPECT_TRUE(d["signature"]["signing_time"].IsString());
-            EXPECT_TRUE(d["signature"]["algorithm"].IsString());
-        }
-        for (const auto& line : d["lines"].GetArray()) {
-            EXPECT_NE(std::string(line["id"].GetString()), "");
-            EXPECT_NE(std::string(line["item_name"].GetString()), "");
-        }
-
-        if (row.root == "Invoice") {
-            EXPECT_EQ(d["invoice_type_code"].GetString(), row.type);
-            EXPECT_EQ(d["document_currency_code"].GetString(), row.currency);
-            EXPECT_NE(std::string(d["supplier"]["name"].GetString()), "");
-            EXPECT_FALSE(d["supplier"]["identifications"].Empty());
-            EXPECT_FALSE(d["customer"]["identifications"].Empty());
-            EXPECT_FALSE(d["tax_total"].IsNull());
-            const auto& payable = d["monetary_total"]["payable_amount"];
-            EXPECT_NE(std::string(payable["value"].GetString()), "0");
-            EXPECT_EQ(payable["currency"].GetString(), row.currency);
-            EXPECT_EQ(!d["withholding_tax_total"].IsNull(), row.withholding == "document level");
-            EXPECT_FALSE(d.HasMember("despatch_supplier"));
-        } else {
-            EXPECT_EQ(d["type_code"].GetString(), row.type);
-            EXPECT_NE(std::string(d["despatch_supplier"]["name"].GetString()), "");
-            EXPECT_FALSE(d.HasMember("supplier"));
-            EXPECT_FALSE(d.HasMember("tax_total"));
-        }
-    }
+// The fixtures stand in for the corpus: an invoice with a stylesheet, withholding, a signature,
+// a despatch advice.
+TEST(Corpus, EveryFixtureParsesToItsTypeWithSensibleContent) {
+    //  file | root | profile | type | currency | lines | signature | withholding
+    const Row rows[] = {
+        {"sample-invoice.xml", "Invoice", "TEMELFATURA", "SATIS", "TRY", "4", "no", "no"},
+        {"invoice-stylesheet.xml", "Invoice", "EARSIVFATURA", "SATIS", "TRY", "2", "no", "no"},
+        {"invoice-withholding.xml", "Invoice", "TICARIFATURA", "TEVKIFAT", "TRY", "2", "no", "document level"},
+        {"invoice-signed.xml", "Invoice", "TEMELFATURA", "SATIS", "EUR", "1", "yes", "no"},
+        {"despatch-advice.xml", "DespatchAdvice", "TEMELIRSALIYE", "SEVK", "", "2", "no", "no"},
+    };
+    for (const Row& row : rows) check_document(fixture(row.file), row);
+    EXPECT_EQ(ebelge::testing::xml_files(EBELGE_FIXTURES_DIR).size(), std::size(rows)) << "every fixture is checked";
 }
 
 TEST(Corpus, SampleInvoiceParses) {
-    const auto reply = ebelge::commands::parse_ebelge(std::string(EBELGE_FIXTURES_DIR) + "/sample-invoice.xml");
+    const auto reply = ebelge::commands::parse_ebelge(fixture("sample-invoice.xml"));
     ASSERT_TRUE(reply.ok) << reply.json;
     const auto d = parse_reply(reply.json);
     EXPECT_STREQ(d["profile_id"].GetString(), "TEMELFATURA");
@@ -210,4 +233,24 @@ TEST(Corpus, SampleInvoiceParses) {
     EXPECT_TRUE(d["lines"][0]["allowance_charges"][0]["charge_indicator"].IsFalse());
     EXPECT_STREQ(d["customer"]["identifications"][0]["scheme_id"].GetString(), "TCKN");
     EXPECT_STREQ(d["monetary_total"]["payable_amount"]["value"].GetString(), "9040.00");
+}
+
+TEST(Corpus, FixturesCarryTheDetailsOfTheirKind) {
+    const auto withholding = parse_reply(ebelge::commands::parse_ebelge(fixture("invoice-withholding.xml")).json);
+    EXPECT_STREQ(withholding["withholding_tax_total"]["tax_amount"]["value"].GetString(), "200.00");
+    EXPECT_STREQ(withholding["lines"][0]["withholding_tax_total"]["tax_amount"]["value"].GetString(), "150.00");
+    EXPECT_STREQ(withholding["monetary_total"]["payable_amount"]["value"].GetString(), "2200.00");
+
+    const auto signed_invoice = parse_reply(ebelge::commands::parse_ebelge(fixture("invoice-signed.xml")).json);
+    const auto& signature = signed_invoice["signature"];
+    EXPECT_STREQ(signature["signer_name"].GetString(), "CN=Örnek Mali Mühür,O=Örnek Yazılım A.Ş.,C=TR");
+    EXPECT_STREQ(signature["certificate_issuer"].GetString(), "CN=Örnek Mali Mühür,O=Örnek Yazılım A.Ş.,C=TR");
+    EXPECT_STREQ(signature["serial_number"].GetString(), "439041101");
+    EXPECT_STREQ(signature["signer_role"].GetString(), "Satıcı");
+    EXPECT_STREQ(signature["signing_time"].GetString(), "2025-04-03T09:30:00+03:00");
+    EXPECT_STREQ(signature["algorithm"].GetString(), "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256");
+
+    const auto despatch = parse_reply(ebelge::commands::parse_ebelge(fixture("despatch-advice.xml")).json);
+    EXPECT_STREQ(despatch["lines"][1]["item_name"].GetString(), "Çay — Rize");
+    EXPECT_STREQ(despatch["delivery_customer"]["name"].GetString(), "Işıklar Öğrenci Yurdu Ltd. Şti.");
 }

@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include "commands/document_list.hpp"
+#include "support/documents.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
@@ -314,11 +315,8 @@ TEST_F(DocumentList, ArgumentsAreCheckedAndRowsComeAsJson) {
 }
 
 TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
-    const fs::path corpus(EBELGE_CORPUS_DIR);
-    if (!fs::is_directory(corpus)) {
-        std::printf("[ SKIPPED ] corpus not found at %s\n", corpus.c_str());
-        GTEST_SKIP();
-    }
+    EBELGE_NEEDS_CORPUS();
+    const fs::path corpus = ebelge::testing::corpus_dir();
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(corpus))
         if (entry.path().extension() == ".xml") files.push_back(entry.path().string());

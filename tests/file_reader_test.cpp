@@ -15,6 +15,7 @@
 
 #include "io/file_reader.hpp"
 #include "io/text_decoders.hpp"
+#include "support/documents.hpp"
 
 namespace ebelge {
 namespace {
@@ -110,7 +111,7 @@ TEST(Utf8, Validity) {
         {"abc\xE2\x82", false},            // cut short at the end
         {"\xC3\xBC", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
@@ -128,7 +129,7 @@ TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
         {u8(u8"şğı"), u8(u8"şğı")},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(Utf16, DecodesBothByteOrdersAndRepairsSurrogates) {
@@ -151,7 +152,7 @@ TEST(Utf16, DecodesBothByteOrdersAndRepairsSurrogates) {
         {"", false, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode_utf16(c.bytes, c.big_endian), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decode_utf16(c.bytes, c.big_endian), c.text) << ::testing::PrintToString(c.bytes);
     }
 }
 
@@ -177,7 +178,7 @@ TEST(EncodingSniffing, FindsTheLabelOnlyAsWritten) {
 }
 
 // Files in a private temporary folder, removed afterwards.
-class FileReaderTest : public testing::Test {
+class FileReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "ebelge-reader-XXXXXX").string();
@@ -208,6 +209,14 @@ TEST_F(FileReaderTest, DecodesEveryKindOfDocument) {
             utf16be += static_cast<char>(u >> 8), utf16be += static_cast<char>(u & 0xFF);
         }
     }
+    // Without a mark, "<?" in UTF-16 says the byte order (a declaration, and a character beyond the BMP).
+    std::string declared_le, declared_be;
+    const std::u16string declared = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>şğıİ 😀</a>";
+    for (char16_t u : declared) {
+        declared_le += static_cast<char>(u & 0xFF), declared_le += static_cast<char>(u >> 8);
+        declared_be += static_cast<char>(u >> 8), declared_be += static_cast<char>(u & 0xFF);
+    }
+    const std::string declared_text = u8(u8"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>şğıİ 😀</a>");
     const std::string turkish = u8(u8"<a>ş ğ ı İ</a>");
     const std::string legacy_body = "<a>\xFE \xF0 \xFD \xDD</a>";
     struct Case {
@@ -223,7 +232,10 @@ TEST_F(FileReaderTest, DecodesEveryKindOfDocument) {
         {"UTF-16 LE, odd final byte", utf16le + "x", twin},
         {"UTF-16 BE", utf16be, twin},
         {"UTF-8 mark then UTF-16 LE mark", "\xEF\xBB\xBF" + utf16le, twin},
-        {"UTF-16 without a mark stays bytes", std::string("<\0a\0", 4), std::string("<\0a\0", 4)},
+        {"UTF-16 LE without a mark, by its declaration", declared_le, declared_text},
+        {"UTF-16 BE without a mark, by its declaration", declared_be, declared_text},
+        {"UTF-16 LE without a mark, odd final byte", declared_le + "x", declared_text},
+        {"UTF-16 without a mark nor a declaration stays bytes", std::string("<\0a\0", 4), std::string("<\0a\0", 4)},
         {"windows-1254 declared", "<?xml version=\"1.0\" encoding=\"windows-1254\"?>" + legacy_body,
          "<?xml version=\"1.0\" encoding=\"windows-1254\"?>" + turkish},
         {"WINDOWS-1254 in single quotes", "<?xml version='1.0' encoding='WINDOWS-1254'?>" + legacy_body,
@@ -293,19 +305,22 @@ TEST_F(FileReaderTest, ReportsPermissionDenied) {
     EXPECT_EQ(result.error().text(), "[IO_ERROR] Permission denied (os error 13)");
 }
 
-TEST_F(FileReaderTest, ReadsTheCorpusAsValidText) {
-    const fs::path corpus = EBELGE_CORPUS_DIR;
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".xml") continue;
-        const auto result = read_xml_file(entry.path().string());
-        ASSERT_TRUE(result.ok()) << entry.path() << ": " << result.error().text();
-        EXPECT_TRUE(is_valid_utf8(result.value())) << entry.path();
-        EXPECT_NE(result.value().find('<'), std::string::npos) << entry.path();
-        ++files;
+void expect_valid_text(const fs::path& folder) {
+    const auto files = testing::xml_files(folder);
+    EXPECT_FALSE(files.empty()) << folder;
+    for (const fs::path& path : files) {
+        const auto result = read_xml_file(path.string());
+        ASSERT_TRUE(result.ok()) << path << ": " << result.error().text();
+        EXPECT_TRUE(is_valid_utf8(result.value())) << path;
+        EXPECT_NE(result.value().find('<'), std::string::npos) << path;
     }
-    EXPECT_GT(files, 0);
+}
+
+TEST_F(FileReaderTest, ReadsTheFixturesAsValidText) { expect_valid_text(EBELGE_FIXTURES_DIR); }
+
+TEST_F(FileReaderTest, ReadsTheCorpusAsValidText) {
+    EBELGE_NEEDS_CORPUS();
+    expect_valid_text(testing::corpus_dir());
 }
 
 }  // namespace

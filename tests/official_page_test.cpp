@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/documents.hpp"
 #include "support/run_process.hpp"
 
 using ebelge::commands::wrap_official_page;
@@ -53,14 +54,13 @@ protected:
         args.insert(args.begin(), EBELGE_CLI_PATH);
         return ebelge::testing::run_process(args, {});
     }
-    static std::string corpus(const char* name) { return std::string(EBELGE_CORPUS_DIR) + "/" + name; }
 
     std::filesystem::path dir_;
 };
 
 TEST_F(RenderVerb, WritesTheWrappedOfficialPage) {
     const std::string out = (dir_ / "page.html").string();
-    const auto written = cli({"render", corpus("invoice-temel-iade-xslt-signed-CNK2025000000026.xml"), "-o", out});
+    const auto written = cli({"render", ebelge::testing::fixture("invoice-signed.xml"), "-o", out});
     ASSERT_EQ(written.exit_code, 0) << written.err;
     std::ifstream in(out, std::ios::binary);
     std::stringstream page;
@@ -71,18 +71,18 @@ TEST_F(RenderVerb, WritesTheWrappedOfficialPage) {
     EXPECT_NE(style, std::string::npos);
     EXPECT_NE(wrapper, std::string::npos);
     EXPECT_LT(style, wrapper);
-    EXPECT_NE(html.find("CNK2025000000026"), std::string::npos);
+    EXPECT_NE(html.find("TST2025000000003"), std::string::npos);
     EXPECT_NE(html.find("</div></body>"), std::string::npos);
 
     // Without -o the page goes to stdout, byte for byte the same.
-    const auto printed = cli({"render", corpus("invoice-temel-iade-xslt-signed-CNK2025000000026.xml")});
+    const auto printed = cli({"render", ebelge::testing::fixture("invoice-signed.xml")});
     EXPECT_EQ(printed.exit_code, 0);
     EXPECT_EQ(printed.out, html);
 }
 
 TEST_F(RenderVerb, FailuresNameTheFileAndExitWithOne) {
     struct Case { std::string file, message; } cases[] = {
-        {corpus("invoice-ticari-satis-eur-CNK2025000000055.xml"), "no embedded stylesheet"},
+        {ebelge::testing::fixture("invoice-withholding.xml"), "no embedded stylesheet"},
         {(dir_ / "missing.xml").string(), "[IO_ERROR] "},
     };
     for (const auto& c : cases) {

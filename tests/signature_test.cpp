@@ -19,6 +19,7 @@
 
 #include "commands/commands.hpp"
 #include "signature/certificate.hpp"
+#include "support/documents.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,7 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-fs::path corpus_dir() {
-    const char* env = std::getenv("TELVARO_EBELGE_CORPUS");
-    return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(EBELGE_CORPUS_DIR);
-}
+using ebelge::testing::corpus_dir;
 
 // XDG_CONFIG_HOME for the length of a scope: the trust folder lives under it.
 class ConfigHome {
@@ -393,8 +391,8 @@ TEST_F(Signed, VerifyVerb) {
 const char* const kChangedAfterSigning = "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml";
 
 TEST(SignatureCorpus, SignedDocumentsVerify) {
+    EBELGE_NEEDS_CORPUS();
     const fs::path corpus = corpus_dir();
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus << ": signed corpus documents not checked";
     int signed_documents = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         const std::string name = entry.path().filename().string();
@@ -419,8 +417,8 @@ TEST(SignatureCorpus, SignedDocumentsVerify) {
 }
 
 TEST(SignatureCorpus, ChangesToARealInvoiceAreInvalid) {
+    EBELGE_NEEDS_CORPUS();
     const fs::path file = corpus_dir() / "invoice-temel-satis-xslt-signed-E102022000000457.xml";
-    if (!fs::exists(file)) GTEST_SKIP() << "no corpus at " << corpus_dir() << ": changes to a real invoice not checked";
     char tmpl[] = "/tmp/ebelge-signature-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     expect_changes_detected(file, tmpl);

@@ -18,6 +18,7 @@
 
 #include "commands/commands.hpp"
 #include "lib/dispatch/command_service.hpp"
+#include "support/documents.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::commands::apply_stylesheet;
@@ -55,30 +56,40 @@ TransformResult on_worker(const std::string& xml, const std::string& xslt, Trans
     return std::async(std::launch::async, [&] { return apply_stylesheet(xml, xslt, limits); }).get();
 }
 
-}  // namespace
-
-TEST(Transform, EveryCorpusStylesheetRendersItsDocument) {
+// Renders every document of the folder that carries a stylesheet; returns how many.
+int render_each_document(const fs::path& folder) {
     int rendered = 0;
-    for (const auto& entry : fs::directory_iterator(EBELGE_CORPUS_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        ebelge::Reply extracted = ebelge::commands::extract_xslt(entry.path().string());
+    for (const fs::path& path : ebelge::testing::xml_files(folder)) {
+        SCOPED_TRACE(path.filename().string());
+        ebelge::Reply extracted = ebelge::commands::extract_xslt(path.string());
         rapidjson::Document data;
         data.Parse(extracted.json.c_str());
         if (!extracted.ok || !data.IsObject()) continue;  // no stylesheet: nothing to render
         TransformResult page = on_worker(data["raw_xml"].GetString(), data["xslt_content"].GetString());
-        ASSERT_TRUE(page.ok) << page.text;
+        EXPECT_TRUE(page.ok) << page.text;
         EXPECT_NE(page.text.find("<body"), std::string::npos);
         EXPECT_NE(page.text.find("</html>"), std::string::npos);
-        // The signed documents carry their number in the file name; the page shows it.
-        std::string stem = entry.path().stem().string();
-        std::string number = stem.substr(stem.rfind('-') + 1);
-        if (number.size() == 16) {
+        // The page shows the document's number.
+        rapidjson::Document model;
+        model.Parse(ebelge::commands::parse_ebelge(path.string()).json.c_str());
+        if (model.IsObject()) {
+            const std::string number = model["id"].GetString();
             EXPECT_NE(page.text.find(number), std::string::npos) << number;
         }
         ++rendered;
     }
-    EXPECT_GE(rendered, 15);  // the corpus holds 17 documents with a stylesheet
+    return rendered;
+}
+
+}  // namespace
+
+TEST(Transform, EveryFixtureStylesheetRendersItsDocument) {
+    EXPECT_EQ(render_each_document(EBELGE_FIXTURES_DIR), 3);
+}
+
+TEST(Transform, EveryCorpusStylesheetRendersItsDocument) {
+    EBELGE_NEEDS_CORPUS();
+    EXPECT_GE(render_each_document(ebelge::testing::corpus_dir()), 15);  // the corpus holds 17 with a stylesheet
 }
 
 TEST(Transform, OutputMethodAndTextsAreKept) {
@@ -229,10 +240,13 @@ TEST(Transform, UnboundedWorkWithinTheDepthLimitEndsAtTheStepBudget) {
     TransformResult b = on_worker(wide, product, small);
     EXPECT_FALSE(b.ok);
     EXPECT_NE(b.text.find("limit"), std::string::npos) << b.text;
+}
 
-    // The same budget is ample for a real, large invoice stylesheet.
-    ebelge::Reply extracted = ebelge::commands::extract_xslt(
-        std::string(EBELGE_CORPUS_DIR) + "/invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml");
+// The default budget is ample for a real, large invoice stylesheet.
+TEST(Transform, DefaultBudgetLeavesHeadroomForARealStylesheet) {
+    EBELGE_NEEDS_CORPUS();
+    ebelge::Reply extracted =
+        ebelge::commands::extract_xslt(ebelge::testing::corpus_file("invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml"));
     rapidjson::Document data;
     data.Parse(extracted.json.c_str());
     ASSERT_TRUE(extracted.ok && data.IsObject()) << extracted.json.substr(0, 200);

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/commands.hpp"
 #include "parser/root_scan.hpp"
 #include "parser/xml_dom.hpp"
+#include "support/documents.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::commands::parse_ebelge;
@@ -194,4 +196,50 @@ TEST_F(CommandFiles, ParseSucceedsWithTheModel) {
     const auto reply = parse_ebelge(write("ok.xml", "<Invoice xmlns='" + invoice_ns + "'><ID>x</ID></Invoice>"));
     ASSERT_TRUE(reply.ok);
     EXPECT_EQ(reply.json.rfind(R"({"document_type":"Invoice","id":"",)", 0), 0u) << reply.json;
+}
+
+// A UTF-16 document without a byte-order mark is read by its "<?" (XML's autodetection): valid,
+// and its text comes back whole, never partly as single bytes.
+TEST_F(CommandFiles, Utf16WithoutAMarkIsReadAsUtf16) {
+    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Invoice xmlns=\"" u"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" u"\" "
+                                u"xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+                                u"<cbc:ID>ABC2025000000001</cbc:ID><cbc:Note>şğıİ 😀</cbc:Note></Invoice>";
+    for (const bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+        std::string bytes;
+        for (const char16_t u : text) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            bytes += big_endian ? high : low;
+            bytes += big_endian ? low : high;
+        }
+        const std::string path = write(big_endian ? "be.xml" : "le.xml", bytes);
+        EXPECT_EQ(validate_xml(path).json, R"({"is_valid":true,"document_type":"Invoice","error":null})");
+        const auto parsed = parse_ebelge(path);
+        ASSERT_TRUE(parsed.ok) << parsed.json;
+        EXPECT_NE(parsed.json.find(R"("notes":["şğıİ 😀"])"), std::string::npos) << parsed.json;
+        EXPECT_NE(parsed.json.find(R"("id":"ABC2025000000001")"), std::string::npos) << parsed.json;
+    }
+}
+
+// The commands over bytes in memory answer exactly as over the same bytes in a file.
+TEST_F(CommandFiles, InMemoryCommandsAnswerAsTheFileOnes) {
+    std::vector<std::pair<std::string, std::string>> documents = {
+        {"empty.xml", ""},
+        {"broken.xml", "<Invoice><a></Invoice>"},
+        {"legacy.xml", "<?xml version='1.0' encoding='windows-1254'?><Invoice><Note>\xDE\xFE\xD0</Note></Invoice>"},
+        {"utf16.xml", std::string("<\0?\0x\0m\0l\0?\0>\0<\0a\0/\0>\0", 20)},
+    };
+    for (const fs::path& fixture : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) {
+        std::ifstream in(fixture, std::ios::binary);
+        documents.emplace_back(fixture.filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    using namespace ebelge::commands;
+    for (const auto& [name, bytes] : documents) {
+        SCOPED_TRACE(name);
+        const std::string path = write(name, bytes);
+        const auto same = [](const ebelge::Reply& a, const ebelge::Reply& b) { return a.ok == b.ok && a.json == b.json; };
+        EXPECT_TRUE(same(parse_ebelge_bytes(bytes), parse_ebelge(path)));
+        EXPECT_TRUE(same(validate_xml_bytes(bytes), validate_xml(path)));
+        EXPECT_TRUE(same(extract_xslt_bytes(bytes), extract_xslt(path)));
+    }
 }

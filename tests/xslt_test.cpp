@@ -13,6 +13,7 @@
 #include "io/file_reader.hpp"
 #include "parser/base64.hpp"
 #include "parser/stylesheet_decoder.hpp"
+#include "support/documents.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
@@ -286,22 +287,28 @@ TEST_F(ExtractXslt, FailuresCarryTheReaderTextOrTheParserMessage) {
     }
 }
 
-namespace {
-
-std::vector<fs::path> corpus_documents() {
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(EBELGE_CORPUS_DIR)) {
-        if (entry.path().extension() == ".xml") paths.push_back(entry.path());
+TEST(ExtractXsltCorpus, EveryFixtureWithAStylesheetYieldsIt) {
+    std::size_t found = 0;
+    for (const fs::path& path : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) {
+        const auto text = ebelge::read_xml_file(path.string());
+        ASSERT_TRUE(text.ok()) << path;
+        const auto stylesheet = stylesheet_of(ebelge::commands::extract_xslt(path.string()), text.value());
+        const std::string name = path.filename().string();
+        if (name == "sample-invoice.xml" || name == "invoice-withholding.xml") {
+            EXPECT_FALSE(stylesheet.has_value()) << name << " carries no stylesheet";
+            continue;
+        }
+        ASSERT_TRUE(stylesheet.has_value()) << name;
+        EXPECT_NE(stylesheet->find("Ödenecek Tutar:"), std::string::npos) << name << ": Turkish letters come through";
+        ++found;
     }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    EXPECT_EQ(found, 3u);
 }
 
-}  // namespace
-
 TEST(ExtractXsltCorpus, EveryDocumentWithAStylesheetYieldsIt) {
+    EBELGE_NEEDS_CORPUS();
     std::size_t found = 0;
-    for (const fs::path& path : corpus_documents()) {
+    for (const fs::path& path : ebelge::testing::xml_files(ebelge::testing::corpus_dir())) {
         const std::string name = path.filename().string();
         const auto text = ebelge::read_xml_file(path.string());
         ASSERT_TRUE(text.ok()) << name;
@@ -318,9 +325,8 @@ TEST(ExtractXsltCorpus, EveryDocumentWithAStylesheetYieldsIt) {
     EXPECT_EQ(found, 17u) << "the corpus holds 17 documents with a stylesheet";
 }
 
-TEST_F(ExtractXslt, CorpusStylesheetTransformsWithXsltproc) {
-    const std::string document =
-        std::string(EBELGE_CORPUS_DIR) + "/invoice-temel-satis-xslt-signed-SKF2025000018311.xml";
+TEST_F(ExtractXslt, EmbeddedStylesheetTransformsWithXsltproc) {
+    const std::string document = ebelge::testing::fixture("invoice-signed.xml");
     const auto text = ebelge::read_xml_file(document);
     ASSERT_TRUE(text.ok());
     const auto stylesheet = stylesheet_of(ebelge::commands::extract_xslt(document), text.value());
@@ -331,5 +337,6 @@ TEST_F(ExtractXslt, CorpusStylesheetTransformsWithXsltproc) {
     const auto result = ebelge::testing::run_process({"/usr/bin/xsltproc", stylesheet_path, document_path});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.out.find("<html"), std::string::npos) << result.out.substr(0, 500);
-    EXPECT_NE(result.out.find("SKF2025000018311"), std::string::npos) << "the page shows the invoice number";
+    EXPECT_NE(result.out.find("TST2025000000003"), std::string::npos) << "the page shows the invoice number";
+    EXPECT_NE(result.out.find("Şişli Ağaç İğne Işık"), std::string::npos) << result.out.substr(0, 500);
 }

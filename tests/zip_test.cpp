@@ -438,15 +438,33 @@ TEST_F(ZipTest, HostileArchivesStayBounded) {
     }
 }
 
-TEST_F(ZipTest, EntryLimitIsEnforcedWhileInflating) {
-    // Tight limits so that the honest 1 MiB entries of overlap.zip are themselves too big.
-    ExtractionLimits tight;
-    tight.max_entry_bytes = 100 * 1024;
-    const auto result = extract("overlap.zip", tight);
-    ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().text().starts_with("[ZIP_ERROR] Entry part0000.xml expands beyond"))
-        << result.error().text();
-    EXPECT_TRUE(folder_names().empty());
+TEST_F(ZipTest, LimitsAreEnforcedAndStatedAsConfigured) {
+    prepare({"overlap.zip"});
+    struct Case {
+        const char* what;
+        ExtractionLimits limits;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Tight enough that the honest 1 MiB entries of overlap.zip are themselves too big.
+        {"100 KiB per entry", {100 * 1024, 1000, 1 << 20},
+         "[ZIP_ERROR] Entry part0000.xml expands beyond the extraction limit (100 KiB, or 1000 times its "
+         "compressed size above 1 MiB)"},
+        {"no ratio", {1500, 0, 1 << 20}, "[ZIP_ERROR] Entry part0000.xml expands beyond the extraction limit (1500 bytes)"},
+        {"a lower ratio", {std::uint64_t{2} << 30, 20, 64 * 1024},
+         "[ZIP_ERROR] Entry part0000.xml expands beyond the extraction limit (2 GiB, or 20 times its compressed "
+         "size above 64 KiB)"},
+        {"the archive's ratio", {std::uint64_t{1} << 30, 100, 3 << 20},
+         "[ZIP_ERROR] Archive expands beyond the extraction limit (100 times its size above 3 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        const auto result = extract("overlap.zip", c.limits);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().text(), c.text);
+        for (const auto& name : folder_names()) EXPECT_FALSE(name.ends_with(".part")) << name;
+    }
 }
 
 TEST_F(ZipTest, NamesWithNulBytesAreReadWhole) {

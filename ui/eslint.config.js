@@ -1,6 +1,6 @@
 // The interface's import boundaries. Each folder of src/ is one layer and may import only the
 // layers listed for it below, so that imports point one way: app → features → shared → base.
-// The features (chrome, views, promo) never import one another: the app composes them, and
+// The features (chrome, views, documents, promo) never import one another: the app composes them, and
 // promotions reach the chrome and the views only as slots that the app fills.
 // Run by `npm run lint`, part of the unit stage.
 import tsParser from "@typescript-eslint/parser";
@@ -9,8 +9,9 @@ import boundaries from "eslint-plugin-boundaries";
 // Who may import whom, besides itself. Anything not listed is refused.
 const MAY_IMPORT = {
   // Features.
-  chrome: ["store", "platform", "format", "theme", "types"],
+  chrome: ["search", "store", "platform", "format", "theme", "types"],
   views: ["search", "store", "platform", "format", "theme", "types"],
+  documents: ["search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
   // Shared.
   search: ["theme"],

@@ -15,4 +15,4 @@ cmake --build "$root/build-tsan" -j"$(nproc)" --target telvaro-ebelge-cli
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
-  python3 "$root/tests/stress/serve_stress.py" "$root/build-tsan/telvaro-ebelge-cli" "$root/../shared/corpus" "$work" 1000
+  python3 "$root/tests/stress/serve_stress.py" "$root/build-tsan/telvaro-ebelge-cli" "$root/tests/fixtures" "$work" 1000

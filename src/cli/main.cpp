@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/verbs.hpp"
+#include "lib/dispatch/dispatcher.hpp"
 
 #ifndef EBELGE_VERSION
 #define EBELGE_VERSION "0.0.0"
@@ -22,12 +23,17 @@ void print_help(std::FILE* to) {
         if (!verb.usage.empty()) line.append(" ").append(verb.usage);
         std::fprintf(to, "  %-34s %.*s\n", line.c_str(), static_cast<int>(verb.summary.size()), verb.summary.data());
     }
+    // The names come from the registry that invoke and serve dispatch to, so none is left out.
+    std::string names;
+    for (const std::string& name : ebelge::dispatch::host_operations().permitted_names())
+        names.append(names.empty() ? "" : ", ").append(name);
     std::fprintf(to,
-                 "\nHost commands for invoke and serve: parse_ebelge, validate_xml, extract_xslt, extract_from_zip,\n"
-                 "verify_signature, "
-                 "each with the argument object {\"filePath\": \"...\"}; document_list_rows {\"filePaths\": [...]} and\n"
-                 "export_document_list {\"filePaths\": [...], \"format\": \"csv\"|\"xlsx\", \"outputPath\": \"...\"}.\n\n"
-                 "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n");
+                 "\nHost commands for invoke and serve: %s.\n"
+                 "The document commands take the argument object {\"filePath\": \"...\"}; document_list_rows takes\n"
+                 "{\"filePaths\": [...]}, export_document_list {\"filePaths\": [...], \"format\": \"csv\"|\"xlsx\",\n"
+                 "\"outputPath\": \"...\"} and transform_xslt {\"xml\": \"...\", \"xslt\": \"...\"}.\n\n"
+                 "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n",
+                 names.c_str());
 }
 
 }  // namespace

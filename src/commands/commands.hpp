@@ -12,4 +12,10 @@ Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null,
 Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
 Reply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
 
+// The first three over a file's bytes already in memory: the same decoding and the same replies
+// as reading those bytes from a file.
+Reply parse_ebelge_bytes(std::string bytes);
+Reply validate_xml_bytes(std::string bytes);
+Reply extract_xslt_bytes(std::string bytes);
+
 }  // namespace ebelge::commands

@@ -12,8 +12,7 @@ namespace {
 
 ValidationResult invalid(std::string error) { return {false, std::nullopt, std::move(error)}; }
 
-ValidationResult validate(const std::string& file_path) {
-    const Result<std::string> text = read_xml_file(file_path);
+ValidationResult validate(const Result<std::string>& text) {
     if (!text) return invalid("Failed to read file: " + text.error().text());
     const xml::RootScan scan = xml::scan_root(text.value());
     if (!scan.result) return invalid("Invalid XML: " + scan.result.message);
@@ -25,6 +24,10 @@ ValidationResult validate(const std::string& file_path) {
 
 }  // namespace
 
-Reply validate_xml(const std::string& file_path) { return Reply::success(to_json(validate(file_path))); }
+Reply validate_xml(const std::string& file_path) { return Reply::success(to_json(validate(read_xml_file(file_path)))); }
+
+Reply validate_xml_bytes(std::string bytes) {
+    return Reply::success(to_json(validate(decode_document_bytes(std::move(bytes)))));
+}
 
 }  // namespace ebelge::commands

@@ -25,10 +25,7 @@ std::string xslt_data_json(std::string_view raw_xml, std::string_view xslt_conte
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-}  // namespace
-
-Reply extract_xslt(const std::string& file_path) {
-    Result<std::string> text = read_xml_file(file_path);
+Reply xslt_of_text(const Result<std::string>& text) {
     if (!text) return Reply::failure(text.error().text());
 
     xml::Document document;
@@ -40,5 +37,11 @@ Reply extract_xslt(const std::string& file_path) {
     if (!stylesheet) return Reply::success("null");
     return Reply::success(xslt_data_json(text.value(), *stylesheet));
 }
+
+}  // namespace
+
+Reply extract_xslt(const std::string& file_path) { return xslt_of_text(read_xml_file(file_path)); }
+
+Reply extract_xslt_bytes(std::string bytes) { return xslt_of_text(decode_document_bytes(std::move(bytes))); }
 
 }  // namespace ebelge::commands

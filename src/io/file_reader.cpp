@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+// Without a mark, "<?" in UTF-16 starts a declaration in that form (XML's autodetection).
+constexpr std::string_view kUtf16LeDeclaration("<\0?\0", 4);
+constexpr std::string_view kUtf16BeDeclaration("\0<\0?", 4);
 constexpr std::size_t kSniffWindow = 200;
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -85,6 +88,8 @@ Result<std::string> decode_document_bytes(std::string bytes) {
 
     if (rest.starts_with(kUtf16LeMark)) return decode_utf16(rest.substr(2), /*big_endian=*/false);
     if (rest.starts_with(kUtf16BeMark)) return decode_utf16(rest.substr(2), /*big_endian=*/true);
+    if (rest.starts_with(kUtf16LeDeclaration)) return decode_utf16(rest, /*big_endian=*/false);
+    if (rest.starts_with(kUtf16BeDeclaration)) return decode_utf16(rest, /*big_endian=*/true);
 
     if (is_valid_utf8(rest)) {
         bytes.erase(0, start);  // the text is the bytes themselves, without the mark

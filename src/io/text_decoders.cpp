@@ -213,13 +213,14 @@ std::string decode_single_byte(std::string_view bytes, CodePage page) {
     const auto& upper = table_of(page);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            append_utf8(out, upper[byte - 0x80]);
-        }
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t ascii_end = i;  // ASCII runs are copied whole
+        while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+        out.append(bytes, i, ascii_end - i);
+        if (ascii_end == bytes.size()) break;
+        append_utf8(out, upper[static_cast<unsigned char>(bytes[ascii_end]) - 0x80]);
+        i = ascii_end + 1;
     }
     return out;
 }

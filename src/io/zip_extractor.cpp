@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -81,9 +82,26 @@ HostError data_error(zip_error_t* error) {
     }
 }
 
-HostError entry_limit_exceeded(const std::string& name) {
-    return zip_error("Entry " + name +
-                     " expands beyond the extraction limit (1 GiB, or 1000 times its compressed size above 1 MiB)");
+// A size in the largest binary unit that states it exactly: "1 GiB", "100 KiB", "1500 bytes".
+std::string size_text(std::uint64_t bytes) {
+    static constexpr const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    std::size_t unit = 0;
+    while (bytes != 0 && bytes % 1024 == 0 && unit + 1 < std::size(units)) bytes /= 1024, ++unit;
+    return std::to_string(bytes) + " " + units[unit];
+}
+
+HostError entry_limit_exceeded(const std::string& name, const ExtractionLimits& limits) {
+    std::string limit = size_text(limits.max_entry_bytes);
+    if (limits.max_ratio != 0) {
+        limit += ", or " + std::to_string(limits.max_ratio) + " times its compressed size above " +
+                 size_text(limits.ratio_floor);
+    }
+    return zip_error("Entry " + name + " expands beyond the extraction limit (" + limit + ")");
+}
+
+HostError archive_limit_exceeded(const ExtractionLimits& limits) {
+    return zip_error("Archive expands beyond the extraction limit (" + std::to_string(limits.max_ratio) +
+                     " times its size above " + size_text(limits.ratio_floor) + ")");
 }
 
 Result<OpenArchive> open_archive(const std::string& path) {
@@ -235,7 +253,7 @@ Result<bool> extract_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t&
                            const std::string& file_name, const ExtractionLimits& limits, OutputBudget& budget) {
     const std::uint64_t declared = stat.size;
     const std::uint64_t compressed = stat.comp_size;
-    if (entry_over_limits(declared, compressed, limits)) return entry_limit_exceeded(file_name);
+    if (entry_over_limits(declared, compressed, limits)) return entry_limit_exceeded(file_name, limits);
 
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) return structure_error(zip_get_error(archive), "Invalid local file header");
@@ -255,9 +273,9 @@ Result<bool> extract_entry(zip_t* archive, zip_uint64_t index, const zip_stat_t&
         if (produced > declared) {
             return HostError{ErrorCode::IoError, "Entry data is larger than its declared size"};
         }
-        if (entry_over_limits(produced, compressed, limits)) return entry_limit_exceeded(file_name);
+        if (entry_over_limits(produced, compressed, limits)) return entry_limit_exceeded(file_name, limits);
         if (budget.exceeded(limits)) {
-            return zip_error("Archive expands beyond the extraction limit (1000 times its size above 1 MiB)");
+            return archive_limit_exceeded(limits);
         }
         auto written = write_all(temporary.value().fd(), buffer.get(), static_cast<std::size_t>(n));
         if (!written) return std::move(written).take_error();

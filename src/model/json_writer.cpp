@@ -531,11 +531,11 @@ std::string to_json(const EBelgeDocument& document) {
         [&](const auto& d) {
             using D = std::decay_t<decltype(d)>;
             if constexpr (std::is_same_v<D, InvoiceDocument>) {
-                ModelWriter writer(out, 4096 + d.lines.size() * 1024);
+                ModelWriter writer(out, 4096 + d.lines.size() * 700);
                 writer.invoice(d);
                 writer.finish();
             } else if constexpr (std::is_same_v<D, CreditNoteDocument>) {
-                ModelWriter writer(out, 4096 + d.lines.size() * 1024);
+                ModelWriter writer(out, 4096 + d.lines.size() * 700);
                 writer.credit_note(d);
                 writer.finish();
             } else if constexpr (std::is_same_v<D, DespatchAdviceDocument>) {

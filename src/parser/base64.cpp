@@ -4,9 +4,21 @@
 
 namespace ebelge::base64 {
 
+namespace {
+
+bool in_alphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+}  // namespace
+
 std::optional<std::string> decode_strict(std::string_view text) {
-    // libsodium's decoder with the original variant and no ignored characters is exactly strict:
-    // it refuses bad characters, misplaced or missing "=", leftover input and non-zero unused bits.
+    // libsodium reads its input as plain char: where char is signed, some bytes above 0x7F
+    // (BF, BA, ...) pass its range checks as digits. Only the alphabet and "=" go to it.
+    for (const char c : text)
+        if (!in_alphabet(c)) return std::nullopt;
+    // With the original variant and no ignored characters it is then exactly strict: it refuses
+    // misplaced or missing "=", leftover input and non-zero unused bits.
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const int status = sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),

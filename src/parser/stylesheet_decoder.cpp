@@ -33,15 +33,23 @@ std::string decode_by_mark(std::string_view bytes) {
 }  // namespace
 
 std::string remove_white_space(std::string_view text) {
+    // Only these bytes can start a white-space character; runs of other bytes are copied whole.
+    const auto may_start_white_space = [](unsigned char b) { return b <= 0x20 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3); };
     std::string kept;
     kept.reserve(text.size());
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t length = xml::white_space_at(text, i)) {
+        if (!may_start_white_space(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (const std::size_t length = xml::white_space_at(text, i)) {
+            kept.append(text, run, i - run);
             i += length;
+            run = i;
         } else {
-            kept.push_back(text[i++]);
+            ++i;
         }
     }
+    kept.append(text, run);
     return kept;
 }
 

@@ -107,8 +107,9 @@ struct Builder : detail::Session {
             refuse("too many nodes");
             return no_node;
         }
+        // Each record is written whole when it is made: a new block needs no zeroing.
         if ((id & (Document::block_size - 1)) == 0)
-            doc.node_blocks_.push_back(std::make_unique<Document::NodeRecord[]>(Document::block_size));
+            doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
         ++doc.node_count_;
         Document::NodeRecord& r = doc.node(static_cast<NodeId>(id));
         r = {no_node, no_node, 0, no_node, 0, 0};
@@ -140,7 +141,7 @@ struct Builder : detail::Session {
     void add_attribute(std::uint32_t name_id, const char* value, bool last) {
         const std::size_t index = doc.attribute_count_;
         if ((index & (Document::block_size - 1)) == 0)
-            doc.attribute_blocks_.push_back(std::make_unique<Document::AttributeRecord[]>(Document::block_size));
+            doc.attribute_blocks_.push_back(std::make_unique_for_overwrite<Document::AttributeRecord[]>(Document::block_size));
         ++doc.attribute_count_;
         const std::size_t len = std::strlen(value);
         const std::uint32_t begin = store(value, len);

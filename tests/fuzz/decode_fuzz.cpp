@@ -1,5 +1,5 @@
 // The file reader's decoding: any bytes give valid UTF-8 text, never a crash; bytes that already
-// are UTF-8 without a byte-order mark come back unchanged.
+// are UTF-8 without a byte-order mark (nor "<?" in UTF-16) come back unchanged.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "decoding returned invalid UTF-8\n");
         std::abort();
     }
-    const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                        bytes.starts_with(std::string_view("<\0?\0", 4)) || bytes.starts_with(std::string_view("\0<\0?", 4));
     if (!marked && fuzz::valid_utf8(bytes) && text.value() != bytes) {
         std::fprintf(stderr, "UTF-8 bytes were changed by decoding\n");
         std::abort();

@@ -1,4 +1,4 @@
-// Parse and validate: any bytes give a model or an error, as JSON that parses back with valid UTF-8.
+// Parse and validate, in memory: any bytes give a model or an error, as JSON that parses back with valid UTF-8.
 // validate_xml never fails and agrees with parse_ebelge on what is readable XML.
 #include <cstring>
 
@@ -6,9 +6,9 @@
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz::scratch_file(data, size, ".xml");
-    const auto validated = fuzz::checked(ebelge::commands::validate_xml(path));
-    const auto parsed_reply = ebelge::commands::parse_ebelge(path);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const auto validated = fuzz::checked(ebelge::commands::validate_xml_bytes(bytes));
+    const auto parsed_reply = ebelge::commands::parse_ebelge_bytes(bytes);
     const auto parsed = fuzz::checked(parsed_reply);
     if (!validated.IsObject() || !validated.HasMember("is_valid")) std::abort();
     // A document validate_xml accepts is one parse_ebelge reads.

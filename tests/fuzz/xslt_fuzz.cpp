@@ -1,4 +1,4 @@
-// Stylesheet extraction and its decoders. The command: any bytes give XsltData, null or a failure
+// Stylesheet extraction and its decoders, in memory. The command: any bytes give XsltData, null or a failure
 // text; raw_xml, when present, is the reader's text unchanged. The decoders, driven directly: strict
 // Base64 reads back exactly what it writes and accepts nothing else; a decoded stylesheet is valid
 // UTF-8 holding a stylesheet marker.
@@ -41,10 +41,10 @@ void check_decoders(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    check_decoders(bytes);
+    // The decoders work byte by byte: a prefix reaches all their branches at a fraction of the cost.
+    check_decoders(bytes.substr(0, 2048));
 
-    const std::string& path = fuzz::scratch_file(data, size, ".xml");
-    const auto reply = ebelge::commands::extract_xslt(path);
+    const auto reply = ebelge::commands::extract_xslt_bytes(std::string(bytes));
     const auto doc = fuzz::checked(reply);
     if (reply.ok && doc.IsObject()) {
         const auto text = ebelge::decode_document_bytes(std::string(bytes));

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Sends many overlapping calls of every command to `telvaro-ebelge-cli serve` and checks each reply.
 
-usage: serve_stress.py CLI CORPUS_DIR WORK_DIR [CALLS]
+usage: serve_stress.py CLI DOCUMENTS_DIR WORK_DIR [CALLS]
+DOCUMENTS_DIR is any folder of .xml documents: the test fixtures, or the real corpus.
 All requests are written before any reply is read, so the calls overlap on the executor;
 several go to the same archive at once. Exits non-zero on a missing, duplicated or wrong reply.
 """
@@ -15,10 +16,11 @@ import zipfile
 KINDS = ("Invoice", "DespatchAdvice", "CreditNote", "ReceiptAdvice", "ApplicationResponse")
 
 def main():
-    cli, corpus, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    cli, documents, work = sys.argv[1], sys.argv[2], sys.argv[3]
     calls = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
     os.makedirs(work, exist_ok=True)
-    docs = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.endswith(".xml"))
+    docs = sorted(os.path.join(documents, f) for f in os.listdir(documents) if f.endswith(".xml"))
+    archived = len(docs[:6])
     archive = os.path.join(work, "stress.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         for d in docs[:6]:
@@ -32,7 +34,7 @@ def main():
         kind = i % 5
         if kind == 4:
             req = {"cmd": "extract_from_zip", "args": {"filePath": archive}}
-            check = lambda r: r["ok"] and len(r["value"]) == 6
+            check = lambda r: r["ok"] and len(r["value"]) == archived
         elif i % 97 == 0:
             req = {"cmd": "parse_ebelge", "args": {"filePath": empty}}
             check = lambda r: (not r["ok"]) and r["value"] == "[EMPTY_FILE] File is empty"

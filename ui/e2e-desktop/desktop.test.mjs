@@ -5,33 +5,26 @@ import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import {
-  By, WAIT, callHost, corpusDir, makeHome, registerUrlRecorder, repoRoot, runSecondCopy, screenshot, sleep,
-  startViewer, tabTitles, until, viewer, viewerEnv, waitForTab,
+  By, WAIT, callHost, fixturesDir, makeHome, registerUrlRecorder, repoRoot, runSecondCopy, screenshot, sleep,
+  tabTitles, until, useViewers, viewer, viewerEnv, waitForTab,
 } from "./harness.mjs";
 
-const invoiceFile = "invoice-temel-satis-xslt-signed-E102022000000457.xml";
-const invoice = path.join(corpusDir, invoiceFile);
-const invoiceNumber = "E102022000000457";
-const despatchFile = "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml";
-const despatchNumber = "KYI2025000001098";
+// The project's own fixtures: a signed invoice with its stylesheet, and a despatch advice.
+const invoice = path.join(fixturesDir, "invoice-signed.xml");
+const invoiceNumber = "TST2025000000003";
+const despatchFile = "despatch-advice.xml";
+const despatchNumber = "TSI2025000000001";
 
 const officialPageText = `const f = document.querySelector("iframe");
   return (f && f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent.trim()) || "";`;
 
-const running = [];
-async function start(options) {
-  const viewer = await startViewer(options);
-  running.push(viewer);
-  return viewer;
-}
-after(async () => {
-  for (const viewer of running) await viewer.stop();
-});
+// Every test stops what it started, whether it passes or fails.
+const start = useViewers();
 
 describe("start-up", () => {
-  test("a corpus invoice given on the command line opens in its tab with its number", async () => {
+  test("an invoice given on the command line opens in its tab with its number", async () => {
     const { driver, stop } = await start({ args: [invoice] });
     await waitForTab(driver, invoiceNumber);
     assert.equal((await tabTitles(driver)).length, 1);
@@ -76,7 +69,7 @@ describe("single instance", () => {
   test("a second copy hands its file to the first and exits 0 without a window", async () => {
     const { driver, home, stop } = await start({ args: [invoice] });
     await waitForTab(driver, invoiceNumber);
-    const second = runSecondCopy(home, [path.join(corpusDir, despatchFile)]);
+    const second = runSecondCopy(home, [path.join(fixturesDir, despatchFile)]);
     assert.equal(second.status, 0, second.stderr);
     await waitForTab(driver, despatchNumber);
     assert.equal((await tabTitles(driver)).length, 2);
@@ -88,7 +81,7 @@ describe("single instance", () => {
   test("a relative path from another folder opens the file the sender meant", async () => {
     const { driver, home, stop } = await start();
     await driver.wait(until.elementLocated(By.css(".empty-state")), WAIT);
-    const second = runSecondCopy(home, [despatchFile], corpusDir);
+    const second = runSecondCopy(home, [despatchFile], fixturesDir);
     assert.equal(second.status, 0, second.stderr);
     await waitForTab(driver, despatchNumber);
     await stop();
@@ -114,7 +107,7 @@ describe("single instance", () => {
     send("import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(b'telvaro-ebelge-handoff/1\\0tmp\\0x\\0a.xml\\0'); s.close()");
     send("import socket,sys\ns=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])\ntry:\n  s.sendall(b'telvaro-ebelge-handoff/1\\0/\\0x\\0' + b'a'*(8<<20) + b'\\0')\nexcept OSError: pass\ns.close()");
     // After all that, a real hand-off still opens its file.
-    assert.equal(runSecondCopy(home, [path.join(corpusDir, despatchFile)]).status, 0);
+    assert.equal(runSecondCopy(home, [path.join(fixturesDir, despatchFile)]).status, 0);
     await waitForTab(driver, despatchNumber);
     assert.equal((await tabTitles(driver)).length, 1);
     await stop();

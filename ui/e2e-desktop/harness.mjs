@@ -1,17 +1,20 @@
 // Drives the real viewer (build/telvaro-ebelge) through WebKitWebDriver. Each viewer runs in a
-// fresh home of its own (XDG folders, single-instance folder), so runs never meet.
+// fresh home of its own (XDG folders, single-instance folder), so runs never meet, and every
+// process of a home can be found by its runtime folder: useViewers() stops them after each test
+// and fails the test if any is left.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { afterEach } from "node:test";
 import { Builder, By, until } from "selenium-webdriver";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../..");
 export const viewer = process.env.TELVARO_EBELGE_BIN ?? path.join(repoRoot, "build/telvaro-ebelge");
-export const corpusDir = path.resolve(repoRoot, "../shared/corpus");
+export const fixturesDir = path.join(repoRoot, "tests/fixtures");
 export const screenshotDir = process.env.TELVARO_SCREENSHOT_DIR ?? path.join(repoRoot, "build/desktop-screenshots");
 export const WAIT = 60_000;
 
@@ -62,7 +65,85 @@ async function waitForPort(port, child) {
   throw new Error("WebKitWebDriver did not start");
 }
 
-// Starts the viewer with `args` under WebDriver. Returns { driver, stop }.
+// The processes started with this home: WebKitWebDriver, the viewer and its web processes, and
+// the helpers the session brings up for it (D-Bus, accessibility bus). Found by the runtime folder
+// named in their environment.
+export function processesOf(home) {
+  const marker = `\0XDG_RUNTIME_DIR=${home.XDG_RUNTIME_DIR}\0`;
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (`\0${readFileSync(`/proc/${entry}/environ`, "latin1")}`.includes(marker)) {
+        found.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "latin1").trim() });
+      }
+    } catch { /* gone, or not ours to read */ }
+  }
+  return found;
+}
+
+// The viewer, WebKitWebDriver and WebKit's own processes: what stop() must have ended.
+const isViewerProcess = ({ name }) => name === "telvaro-ebelge" || name.startsWith("WebKit");
+
+function killAll(processes, signal) {
+  for (const { pid } of processes) {
+    try { process.kill(pid, signal); } catch { /* already gone */ }
+  }
+}
+
+// Waits up to `ms` until no process of the home passes `which`; returns those still there.
+async function waitGone(home, ms, which = () => true) {
+  const deadline = Date.now() + ms;
+  let left = processesOf(home).filter(which);
+  while (left.length > 0 && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 100));
+    left = processesOf(home).filter(which);
+  }
+  return left;
+}
+
+// Ends everything started with the home, politely and then by force; returns what survived both.
+export async function stopHome(home) {
+  killAll(processesOf(home), "SIGTERM");
+  killAll(await waitGone(home, 5_000), "SIGKILL");
+  return waitGone(home, 5_000);
+}
+
+const describe_ = (processes) => processes.map(({ pid, name }) => `${name} (${pid})`).join(", ");
+
+// Each test of the file stops what it started, passed or failed: the viewers, WebKitWebDriver and
+// the helpers run with their homes. A viewer or WebKit process still running after stop() fails the
+// test that started it, and so does anything that outlives the clean-up.
+export function useViewers() {
+  const started = [];
+  afterEach(async () => {
+    const viewers = started.splice(0);
+    const problems = [];
+    for (const viewer of viewers) {
+      await viewer.stop();
+      const left = processesOf(viewer.home).filter(isViewerProcess);
+      if (left.length > 0) problems.push(`left running after stop(): ${describe_(left)}`);
+    }
+    for (const viewer of viewers) {
+      const survivors = await stopHome(viewer.home);
+      if (survivors.length > 0) problems.push(`could not be ended: ${describe_(survivors)}`);
+      rmSync(viewer.home.root, { recursive: true, force: true });
+    }
+    if (problems.length > 0) throw new Error(problems.join("; "));
+  });
+  return async (options) => {
+    const home = options?.home ?? makeHome();
+    const viewer = await startViewer({ ...options, home }).catch(async (error) => {
+      await stopHome(home);
+      throw error;
+    });
+    started.push(viewer);
+    return viewer;
+  };
+}
+
+// Starts the viewer with `args` under WebDriver. Returns { driver, home, env, stop }; stop ends the
+// WebDriver session, WebKitWebDriver and the viewer, and waits until none of them is left.
 export async function startViewer({ home = makeHome(), args = [], env = {} } = {}) {
   const port = await freePort();
   const fullEnv = viewerEnv(home, { TELVARO_EBELGE_AUTOMATION: "1", ...env });
@@ -75,8 +156,10 @@ export async function startViewer({ home = makeHome(), args = [], env = {} } = {
       .build();
     await driver.wait(until.elementLocated(By.css("#root > *")), WAIT);
     const stop = async () => {
-      try { await driver.quit(); } catch { /* the window may already be gone */ }
+      await Promise.race([driver.quit().catch(() => {}), new Promise((r) => setTimeout(r, 15_000))]);
       service.kill();
+      // The session's end closes the viewer; give it time on a loaded machine before anyone looks.
+      await waitGone(home, 20_000, isViewerProcess);
     };
     return { driver, home, env: fullEnv, stop };
   } catch (error) {

@@ -1,21 +1,20 @@
-// The official view in the real viewer window (WebKitGTK): a corpus invoice shows in its own
+// The official view in the real viewer window (WebKitGTK): an invoice shows in its own
 // layout inside the sandboxed frame, Ctrl+F pressed with the focus in the frame opens our
 // search bar, and the search highlights the frame's page and clears it again.
 // Run by scripts/ci/40-desktop-e2e.sh (xvfb-run -a, GSETTINGS_BACKEND=memory).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import path from "node:path";
-import { after, describe, test } from "node:test";
-import { By, WAIT, corpusDir, screenshot, sleep, startViewer, until } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { By, WAIT, fixturesDir, screenshot, sleep, until, useViewers } from "./harness.mjs";
 
-const invoiceNumber = "SKF2025000018311";
-const invoice = path.join(corpusDir, `invoice-temel-satis-xslt-signed-${invoiceNumber}.xml`);
+// The project's invoice with its own stylesheet (Turkish letters in it).
+const invoiceNumber = "TST2025000000001";
+const invoice = path.join(fixturesDir, "invoice-stylesheet.xml");
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 
-const running = [];
-after(async () => {
-  for (const viewer of running) await viewer.stop();
-});
+// Every test stops what it started, whether it passes or fails.
+const start = useViewers();
 
 // Runs in the interface over the frame's document, as the interface's own search does.
 const inFrame = (driver, body) =>
@@ -23,14 +22,13 @@ const inFrame = (driver, body) =>
 
 describe("official view in the window", () => {
   test("shows the invoice in its frame; Ctrl+F in the frame opens the search, which marks the page", async () => {
-    const viewer = await startViewer({ args: [invoice] });
-    running.push(viewer);
-    const { driver } = viewer;
+    const { driver } = await start({ args: [invoice] });
     const frame = await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
     await driver.wait(until.elementIsVisible(frame), WAIT);
 
     // The issuer's page, wrapped and readable by the interface (same origin, no scripts).
     await driver.wait(async () => String(await inFrame(driver, "return doc && doc.body ? doc.body.innerText : ''")).includes(invoiceNumber), WAIT, "the page did not show the invoice number");
+    assert.match(await inFrame(driver, "return doc.body.innerText"), /Şişli Ağaç İğne Işık Çözüm/);
     assert.equal(await inFrame(driver, "return doc.body.firstElementChild.className"), "tv-center");
     assert.equal(await inFrame(driver, "return !!doc.getElementById('search-highlight-styles')"), true);
     assert.equal(await frame.getAttribute("sandbox"), "allow-same-origin");

@@ -3,16 +3,18 @@
 //
 //   const h = await startHarness();
 //   await h.openApp();                       // page loaded, path events subscribed
-//   await h.emitOpenFiles([corpus("invoice-…xml")]);
+//   await h.emitOpenFiles([fixture("invoice-signed.xml")]);
 //   h.queueDialog(["/path/a.xml"]);           // the next open-file dialog answers this
 //   await h.screenshot("name");               // ui/screenshots/name.png
 //   await h.close();
 //
 // Environment: TELVARO_CLI (default <repo>/build/telvaro-ebelge-cli), TELVARO_UI_DIST
-// (default <repo>/build/ui-dist; built with vite when missing), CHROMIUM (default /usr/bin/chromium).
+// (default <repo>/build/ui-dist; built with vite when missing), CHROMIUM (default /usr/bin/chromium),
+// TELVARO_EBELGE_CORPUS (real documents; default <repo>/../shared/corpus, tests over it skip without it).
 import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { it } from "vitest";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -22,11 +24,22 @@ import { installTestTransport } from "./testTransport";
 
 const uiDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 export const repoRoot = path.resolve(uiDir, "..");
-export const corpusDir = path.resolve(repoRoot, "..", "shared", "corpus");
+export const corpusDir = process.env.TELVARO_EBELGE_CORPUS || path.resolve(repoRoot, "..", "shared", "corpus");
 export const fixturesDir = path.join(repoRoot, "tests", "fixtures");
 export const screenshotDir = path.join(uiDir, "screenshots");
 
 export const corpus = (name: string) => path.join(corpusDir, name);
+export const fixture = (name: string) => path.join(fixturesDir, name);
+
+// Tests over the real corpus run only when it is there, and say so when they skip.
+export const hasCorpus = existsSync(corpusDir) && readdirSync(corpusDir).some((n) => n.endsWith(".xml"));
+export const NO_CORPUS = `no corpus of real documents at ${corpusDir} (set TELVARO_EBELGE_CORPUS to one): skipped`;
+export const itWithCorpus: typeof it.skip = hasCorpus
+  ? it
+  : ((name: string, ...rest: unknown[]) => {
+      console.warn(`${name}: ${NO_CORPUS}`);
+      return (it.skip as (...args: unknown[]) => void)(name, ...rest);
+    }) as typeof it.skip;
 
 export const CHROMIUM_ARGS = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",

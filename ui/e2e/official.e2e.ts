@@ -6,21 +6,25 @@ import { createServer, type Server } from "node:http";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { corpus, corpusDir, fixturesDir, startHarness, type Harness } from "./harness";
+import { corpusDir, fixturesDir, hasCorpus, itWithCorpus, startHarness, type Harness } from "./harness";
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000, interval: 50 });
 
-// Every corpus document that carries a stylesheet, the kinds in more-kinds/ among them.
-const WITH_STYLESHEET = [
-  ...readdirSync(corpusDir),
-  ...readdirSync(path.join(corpusDir, "more-kinds")).map((name) => `more-kinds/${name}`),
-]
-  .filter((name) => name.endsWith(".xml"))
-  .filter((name) => /<(?:\w+:)?DocumentType>\s*XSLT\s*</i.test(readFileSync(corpus(name), "utf8")));
+// Every document of a folder that carries a stylesheet (every kind opens, the "unsupported-"
+// drafts of the corpus too: their names are older than the kinds they hold).
+const withStylesheet = (folder: string) =>
+  readdirSync(folder)
+    .filter((name) => name.endsWith(".xml"))
+    .map((name) => path.join(folder, name))
+    .filter((file) => /<(?:\w+:)?DocumentType>\s*XSLT\s*</i.test(readFileSync(file, "utf8")));
+const FIXTURES_WITH_STYLESHEET = withStylesheet(fixturesDir);
+const CORPUS_WITH_STYLESHEET = hasCorpus
+  ? [...withStylesheet(corpusDir), ...withStylesheet(path.join(corpusDir, "more-kinds"))]
+  : [];
 
-function documentNumber(name: string): string {
-  return /<\/(?:\w+:)?ProfileID>\s*<(?:\w+:)?ID>([^<]+)</.exec(readFileSync(corpus(name), "utf8"))![1];
+function documentNumber(file: string): string {
+  return /<\/(?:\w+:)?ProfileID>\s*<(?:\w+:)?ID>([^<]+)</.exec(readFileSync(file, "utf8"))![1];
 }
 
 // A minimal invoice carrying `xslt` as its embedded stylesheet.
@@ -117,13 +121,21 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     expect(await h.page.evaluate(() => typeof XSLTProcessor)).toBe(processor);
   });
 
-  it("has the corpus documents with a stylesheet to render", () => {
-    expect(WITH_STYLESHEET.length).toBeGreaterThanOrEqual(19);
+  it("has the fixtures with a stylesheet to render", () => {
+    expect(FIXTURES_WITH_STYLESHEET.map((f) => path.basename(f))).toEqual(
+      ["despatch-advice.xml", "invoice-signed.xml", "invoice-stylesheet.xml"]);
   });
 
-  it.each(WITH_STYLESHEET)("renders %s in the issuer's layout", async (name) => {
-    await open(corpus(name));
-    await poll(frameText).toContain(documentNumber(name));
+  itWithCorpus("has the corpus documents with a stylesheet to render (real corpus)", () => {
+    expect(CORPUS_WITH_STYLESHEET.length).toBeGreaterThanOrEqual(19);
+  });
+
+  const rendered = [...FIXTURES_WITH_STYLESHEET, ...CORPUS_WITH_STYLESHEET].map((file) => [path.basename(file), file]);
+  it.each(rendered)("renders %s in the issuer's layout", async (name, file) => {
+    await open(file);
+    await poll(frameText).toContain(documentNumber(file));
+    // The stylesheet's own Turkish letters come through (the fixtures' stylesheets carry them).
+    if (file.startsWith(fixturesDir)) expect(await frameText()).toContain("Şişli Ağaç İğne Işık Çözüm ğüşıöç ĞÜŞİÖÇ");
     // The page sits in the centring wrapper with the style block in its head.
     const wrapped = await inFrame((doc) => ({
       wrapper: doc.body.firstElementChild?.className ?? "",
@@ -135,7 +147,7 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
     const transforms = h.calls.filter((c) => c.cmd === "transform_xslt").length;
     expect(transforms > 0).toBe(mode === "host");
     await h.page.waitForTimeout(300); // let the page's images decode before the picture
-    await h.screenshot(`official-${mode}-${path.basename(name, ".xml")}`);
+    await h.screenshot(`official-${mode}-${name.replace(/\.xml$/, "")}`);
   });
 
   it('finds "FATURA" for "fatura" and matches "(" and "." literally', async () => {

@@ -3,10 +3,10 @@
 // state with the carousel and of the detailed view with the insight panel.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import path from "node:path";
-import { corpus, screenshotDir, startHarness, type Harness } from "./harness";
+import { fixture, screenshotDir, startHarness, type Harness } from "./harness";
 
 // An invoice without an embedded stylesheet, so it opens in the detailed view.
-const INVOICE = corpus("invoice-ticari-satis-signed-ATM2025000001677.xml");
+const INVOICE = fixture("invoice-withholding.xml");
 const STORE_KEY = "telvaro-cta-dismissed";
 const SITE = "https://www.telvaro.example/";
 

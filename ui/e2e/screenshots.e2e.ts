@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { corpus, startHarness, type Harness } from "./harness";
+import { fixture, startHarness, type Harness } from "./harness";
 
 const SIZES = [
   { width: 1200, height: 800 },
@@ -33,7 +33,7 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("screenshots", () => {
       await h.screenshot(`${tag}-1-empty`);
 
       h.holdHost();
-      await h.emitOpenFiles([corpus("invoice-temel-satis-xslt-signed-SKF2025000018311.xml")]);
+      await h.emitOpenFiles([fixture("invoice-stylesheet.xml")]);
       await h.page.getByTestId("loading-skeleton").waitFor();
       await h.screenshot(`${tag}-2-loading`);
       h.releaseHost();
@@ -46,10 +46,10 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("screenshots", () => {
       await h.screenshot(`${tag}-3-error`);
 
       await h.emitOpenFiles([
-        corpus("invoice-ticari-satis-eur-CNK2025000000055.xml"),
-        corpus("despatch-temel-sevk-xslt-signed-KYI2025000001098.xml"),
-        corpus("invoice-temel-satis-106lines-xslt-signed-RAN2024000000020.xml"),
-        corpus("invoice-ticari-satis-28lines-signed-EFT2023000000496.xml"),
+        fixture("invoice-signed.xml"),
+        fixture("despatch-advice.xml"),
+        fixture("invoice-withholding.xml"),
+        fixture("sample-invoice.xml"),
       ]);
       await poll(statuses).toBe("parsed,error,parsed,parsed,parsed,parsed");
       await h.screenshot(`${tag}-4-tabs`);

@@ -3,16 +3,17 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { corpus, startHarness, type Harness } from "./harness";
+import { fixture, startHarness, type Harness } from "./harness";
 import { writeZip } from "./makeZip";
 
-const SKF = "invoice-temel-satis-xslt-signed-SKF2025000018311.xml";
-const CNK = "invoice-ticari-satis-eur-CNK2025000000055.xml";
-const KYI = "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml";
+// An invoice with a stylesheet, one without, and a despatch advice: the project's own fixtures.
+const STYLED = "invoice-stylesheet.xml";
+const PLAIN = "invoice-withholding.xml";
+const DESPATCH = "despatch-advice.xml";
 
 // The payable amount as the document states it, read straight from its XML.
 function payableOf(name: string) {
-  const m = /<cbc:PayableAmount currencyID="([A-Z]+)">([0-9.]+)</.exec(readFileSync(corpus(name), "utf8"))!;
+  const m = /<cbc:PayableAmount currencyID="([A-Z]+)">([0-9.]+)</.exec(readFileSync(fixture(name), "utf8"))!;
   return { currency: m[1], value: m[2] };
 }
 
@@ -39,18 +40,18 @@ const tabs = () => h.page.getByRole("tab");
 const tabTitles = () => h.page.locator('[role="tab"] .tab-title').allTextContents();
 
 describe("opening files", () => {
-  it("shows a corpus invoice with its number and payable amount", async () => {
-    await h.emitOpenFiles([corpus(SKF)]);
+  it("shows an invoice with its number and payable amount", async () => {
+    await h.emitOpenFiles([fixture(STYLED)]);
     const tab = tabs().first();
     await poll(() => tab.getAttribute("data-status")).toBe("parsed");
-    expect(await tab.locator(".tab-title").textContent()).toBe("SKF2025000018311");
-    const { value, currency } = payableOf(SKF);
-    expect(value).toBe("52652.71");
-    expect(await tab.locator(".tab-amount").textContent()).toBe(`52.652,71 ${currency}`);
+    expect(await tab.locator(".tab-title").textContent()).toBe("TST2025000000001");
+    const { value, currency } = payableOf(STYLED);
+    expect(value).toBe("1200.00");
+    expect(await tab.locator(".tab-amount").textContent()).toBe(`1.200,00 ${currency}`);
     expect(await h.page.locator(".status-word").textContent()).toBe("Hazır");
     expect(await h.page.locator(".status-type").textContent()).toBe("UBL-TR 2.1 · Fatura");
     expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt"]);
-    expect(h.calls[0].args).toEqual({ filePath: corpus(SKF) });
+    expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
   });
 
   it("shows a broken file as an error tab with the host's reason", async () => {
@@ -69,25 +70,25 @@ describe("opening files", () => {
   it("opens the documents of an archive, folding a repeated copy, and names a failed archive", async () => {
     const archive = path.join(work, "Belgeler.ZIP");
     writeZip(archive, [
-      { name: "a/" + SKF, data: readFileSync(corpus(SKF)) },
-      { name: "kopya.xml", data: readFileSync(corpus(SKF)) },
-      { name: KYI, data: readFileSync(corpus(KYI)) },
+      { name: "a/" + STYLED, data: readFileSync(fixture(STYLED)) },
+      { name: "kopya.xml", data: readFileSync(fixture(STYLED)) },
+      { name: DESPATCH, data: readFileSync(fixture(DESPATCH)) },
     ]);
     const notZip = path.join(work, "bozuk.zip");
     writeFileSync(notZip, "this is not an archive");
     await h.emitOpenFiles([archive, notZip]);
     await poll(async () => (await tabs().evaluateAll((t) => t.map((e) => e.getAttribute("data-status")))).join())
       .toBe("parsed,parsed,error");
-    expect(await tabTitles()).toEqual(["SKF2025000018311", "KYI2025000001098", "bozuk.zip"]);
+    expect(await tabTitles()).toEqual(["TST2025000000001", "TSI2025000000001", "bozuk.zip"]);
     expect(await h.page.locator(".error-message").textContent()).toBe("ZIP dosyasi acilamadi");
     // A despatch advice shows no amount.
     expect(await tabs().nth(1).locator(".tab-amount").count()).toBe(0);
   });
 
   it("opens what the dialog returns, with the three filters", async () => {
-    h.queueDialog([corpus(CNK), corpus(KYI)]);
+    h.queueDialog([fixture(PLAIN), fixture(DESPATCH)]);
     await h.page.locator(".app-header-open").click();
-    await poll(tabTitles).toEqual(["CNK2025000000055", "KYI2025000001098"]);
+    await poll(tabTitles).toEqual(["TST2025000000002", "TSI2025000000001"]);
     expect(h.calls[0]).toEqual({
       cmd: "open_file_dialog",
       args: {
@@ -108,19 +109,19 @@ describe("opening files", () => {
 
 describe("keyboard and drag", () => {
   it("moves between and closes tabs with the keyboard", async () => {
-    await h.emitOpenFiles([corpus(SKF), corpus(CNK), corpus(KYI)]);
-    await poll(tabTitles).toEqual(["SKF2025000018311", "CNK2025000000055", "KYI2025000001098"]);
+    await h.emitOpenFiles([fixture(STYLED), fixture(PLAIN), fixture(DESPATCH)]);
+    await poll(tabTitles).toEqual(["TST2025000000001", "TST2025000000002", "TSI2025000000001"]);
     const active = () => h.page.locator('[role="tab"][aria-selected="true"] .tab-title').textContent();
-    expect(await active()).toBe("KYI2025000001098");
+    expect(await active()).toBe("TSI2025000000001");
     await h.page.keyboard.press("Control+Tab");
-    expect(await active()).toBe("SKF2025000018311");
+    expect(await active()).toBe("TST2025000000001");
     await h.page.keyboard.press("Control+Shift+Tab");
-    expect(await active()).toBe("KYI2025000001098");
+    expect(await active()).toBe("TSI2025000000001");
     await h.page.keyboard.press("Control+Shift+Tab");
-    expect(await active()).toBe("CNK2025000000055");
+    expect(await active()).toBe("TST2025000000002");
     await h.page.keyboard.press("Control+w");
-    expect(await tabTitles()).toEqual(["SKF2025000018311", "KYI2025000001098"]);
-    expect(await active()).toBe("KYI2025000001098");
+    expect(await tabTitles()).toEqual(["TST2025000000001", "TSI2025000000001"]);
+    expect(await active()).toBe("TSI2025000000001");
     await h.page.keyboard.press("Control+w");
     await h.page.keyboard.press("Control+w");
     expect(await tabs().count()).toBe(0);
@@ -142,8 +143,8 @@ describe("keyboard and drag", () => {
     await h.screenshot("drop-overlay");
     await drag("drop", ".open-card");
     await overlay.waitFor({ state: "detached" });
-    await h.emitFileDrop([corpus(CNK)]);
-    await poll(tabTitles).toEqual(["CNK2025000000055"]);
+    await h.emitFileDrop([fixture(PLAIN)]);
+    await poll(tabTitles).toEqual(["TST2025000000002"]);
   });
 
   it("sends open-search on ctrl+f only for a parsed tab", async () => {
@@ -152,7 +153,7 @@ describe("keyboard and drag", () => {
       document.addEventListener("open-search", () => (window as unknown as { searches: number }).searches++);
     });
     h.holdHost();
-    await h.emitOpenFiles([corpus(CNK)]);
+    await h.emitOpenFiles([fixture(PLAIN)]);
     await h.page.getByTestId("loading-skeleton").waitFor();
     await h.page.keyboard.press("Control+f");
     h.releaseHost();

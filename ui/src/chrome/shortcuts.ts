@@ -5,7 +5,8 @@ export type ShortcutEffect =
   | { kind: "open-picker" }
   | { kind: "close-tab"; id: string }
   | { kind: "activate-tab"; id: string }
-  | { kind: "open-search" };
+  | { kind: "open-search" }
+  | { kind: "toggle-list" };
 
 export interface KeyPress {
   key: string;
@@ -30,7 +31,10 @@ export function shortcutEffect(press: KeyPress, state: AppState): ShortcutEffect
       const step = press.shiftKey ? -1 : 1;
       return { kind: "activate-tab", id: tabOrder[(i + step + tabOrder.length) % tabOrder.length] };
     }
+    case "l":
+      return tabOrder.length > 0 ? { kind: "toggle-list" } : "suppress";
     case "f": {
+      if (state.isListOpen) return { kind: "open-search" };
       const entry = activeTabId ? state.files[activeTabId] : undefined;
       return entry && entry.status === "parsed" && entry.document ? { kind: "open-search" } : null;
     }

@@ -28,6 +28,9 @@ export function useWindowInput() {
         case "activate-tab":
           dispatch({ type: "SET_ACTIVE_TAB", payload: { id: effect.id } });
           break;
+        case "toggle-list":
+          dispatch({ type: "SET_LIST_OPEN", payload: { isListOpen: !latest.current.isListOpen } });
+          break;
         case "open-search":
           document.dispatchEvent(new Event("open-search"));
           break;

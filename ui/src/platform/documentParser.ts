@@ -1,4 +1,4 @@
-// The document parser: one path in, one parse result out, by validate -> parse -> stylesheet.
+// The document parser: one path in, one parse result out: validate, then parse and stylesheet.
 import type { EBelgeDocument, XsltData } from "../types/model";
 import { failureText } from "./failureText";
 import type { Platform } from "./platform";
@@ -20,21 +20,23 @@ export function createDocumentParser(platform: Platform): DocumentParser {
   return {
     async parseFile(filePath) {
       let document: EBelgeDocument;
+      let stylesheet: Promise<XsltData | null> | null = null;
       try {
         const validation = await platform.validateXml(filePath);
         if (!validation.is_valid) {
           return { document: null, xsltData: null, error: validation.error || INVALID_XML };
         }
-        document = await platform.parseEBelge(filePath);
+        const parsing = platform.parseEBelge(filePath);
+        // The stylesheet is asked for while the document is read; the host answers both at once.
+        stylesheet = Promise.resolve()
+          .then(() => platform.extractXslt(filePath))
+          .then((x) => x ?? null, () => null);
+        document = await parsing;
       } catch (failure) {
         return { document: null, xsltData: null, error: failureText(failure) };
       }
-      let xsltData: XsltData | null = null;
-      try {
-        xsltData = (await platform.extractXslt(filePath)) ?? null;
-      } catch {
-        // A missing or broken stylesheet only means there is no official view.
-      }
+      // A missing or broken stylesheet only means there is no official view.
+      const xsltData = await stylesheet;
       return { document, xsltData, error: null };
     },
   };

@@ -54,7 +54,8 @@ function harness(files: Record<string, FakeFile>, opts?: Parameters<typeof fakeB
   let n = 0;
   const handler = createFileHandler(platform, createDocumentParser(platform), () => `id${++n}`);
   const actions: Action[] = [];
-  const dispatch = (a: Action) => void actions.push(a);
+  // A frame's actions arrive as one BATCH; the log lists them one by one.
+  const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
   // A compact log: "TYPE id detail".
   const log = () =>
     actions.map((a) => {
@@ -85,14 +86,15 @@ describe("parseFile", () => {
       "Gecersiz XML dosyasi", ["validate /a.xml"]],
     ["validate fails with the host's text", { validate: reject("[IO_ERROR] Failed to read file: x") },
       "[IO_ERROR] Failed to read file: x", ["validate /a.xml"]],
-    ["parse fails with the host's text", { parse: reject("[UNSUPPORTED] nope") },
-      "[UNSUPPORTED] nope", ["validate /a.xml", "parse /a.xml"]],
+    // The stylesheet is asked for alongside the document; a failed parse still decides the result.
+    ["parse fails with the host's text", { parse: reject("[UNSUPPORTED] nope"), xslt: sheet },
+      "[UNSUPPORTED] nope", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
     ["parse fails inside the interface", { parse: reject(new TypeError("broken reply")) },
-      "broken reply", ["validate /a.xml", "parse /a.xml"]],
+      "broken reply", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
     ["parse fails with neither text nor exception", { parse: reject({ code: 1 }) },
-      "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml"]],
+      "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
     ["parse fails with an empty text", { parse: reject("") },
-      "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml"]],
+      "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
   ])("%s", async (_name, f, error, calls) => {
     const out = await run(f);
     expect(out.result).toEqual({ document: null, xsltData: null, error });
@@ -106,13 +108,12 @@ describe("parseFile", () => {
 });
 
 describe("openFiles", () => {
-  it("opens a batch strictly one file after another", async () => {
+  it("asks the host ahead but dispatches one document after another, in path order", async () => {
     const h = harness({ "/a.xml": { parse: invoice("1") }, "/b.xml": { parse: invoice("2") } }, { delay: () => 3 });
     await h.handler.openFiles(["/a.xml", "/b.xml"], h.dispatch);
-    expect(h.calls).toEqual([
-      "validate /a.xml", "parse /a.xml", "xslt /a.xml",
-      "validate /b.xml", "parse /b.xml", "xslt /b.xml",
-    ]);
+    // b is read while a is still answering...
+    expect(h.calls.indexOf("validate /b.xml")).toBeLessThan(h.calls.indexOf("xslt /a.xml"));
+    // ...yet the store sees exactly the one-by-one sequence.
     expect(h.log()).toEqual(["FILE_LOADING id1 a.xml", "FILE_PARSED id1", "FILE_LOADING id2 b.xml", "FILE_PARSED id2"]);
     expect(h.actions[1].payload).toEqual({ id: "id1", document: invoice("1"), xsltData: null });
   });

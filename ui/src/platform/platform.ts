@@ -17,6 +17,12 @@ export interface SaveDialogOptions {
   filters?: DialogFilter[];
 }
 
+export interface ExportedList {
+  path: string;
+  rows: number;
+  failed: number;
+}
+
 export interface Platform {
   validateXml(filePath: string): Promise<ValidationResult>;
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
@@ -31,6 +37,9 @@ export interface Platform {
   saveFileDialog(options: SaveDialogOptions): Promise<string | null>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
   listenOpenFiles(callback: (paths: string[]) => void): () => void;
+  // Writes the list of the given documents to `outputPath` as CSV or XLSX (host command
+  // `export_document_list`); no file is left there when it fails.
+  exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outputPath: string): Promise<ExportedList>;
   openUrl(url: string): Promise<void>;
   toggleMaximize(): Promise<void>;
 }
@@ -70,6 +79,8 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     },
     listenFileDrop: (callback) => transport.listen("file-drop", onlyPaths(callback)),
     listenOpenFiles: (callback) => transport.listen("open-files", onlyPaths(callback)),
+    exportDocumentList: (filePaths, format, outputPath) =>
+      transport.invoke("export_document_list", { filePaths, format, outputPath }) as Promise<ExportedList>,
     async openUrl(url) {
       await transport.invoke("open_url", { url });
     },

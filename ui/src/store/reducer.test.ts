@@ -100,4 +100,48 @@ describe("appReducer", () => {
   it("SET_DROP_ACTIVE sets the flag", () => {
     expect(appReducer(initialState, { type: "SET_DROP_ACTIVE", payload: { isDropActive: true } }).isDropActive).toBe(true);
   });
+
+  it("CLOSE_OTHER_TABS keeps one tab active; CLOSE_ALL_TABS empties the window and closes the list", () => {
+    const others = appReducer(abc, { type: "CLOSE_OTHER_TABS", payload: { id: "B" } });
+    expect(others.tabOrder).toEqual(["B"]);
+    expect(Object.keys(others.files)).toEqual(["B"]);
+    expect(others.activeTabId).toBe("B");
+    expect(appReducer(abc, { type: "CLOSE_OTHER_TABS", payload: { id: "Z" } })).toBe(abc);
+    const listed = appReducer(abc, { type: "SET_LIST_OPEN", payload: { isListOpen: true } });
+    const none = appReducer(listed, { type: "CLOSE_ALL_TABS", payload: {} });
+    expect(none).toMatchObject({ files: {}, tabOrder: [], activeTabId: null, isListOpen: false });
+  });
+
+  it("the document list: opens only with tabs, a chosen tab closes it, loading does not, the last close does", () => {
+    expect(appReducer(initialState, { type: "SET_LIST_OPEN", payload: { isListOpen: true } }).isListOpen).toBe(false);
+    const listed = appReducer(abc, { type: "SET_LIST_OPEN", payload: { isListOpen: true } });
+    expect(listed.isListOpen).toBe(true);
+    expect(appReducer(listed, loading("D")).isListOpen).toBe(true);
+    expect(appReducer(listed, activate("A")).isListOpen).toBe(false);
+    expect(run([close("A"), close("B")], listed).isListOpen).toBe(true);
+    expect(run([close("A"), close("B"), close("C")], listed).isListOpen).toBe(false);
+  });
+
+  it("BATCH gives the same state as its actions one after another", () => {
+    // A seeded mix of the file handler's and the user's actions over a few ids.
+    let seed = 7;
+    const next = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+    const ids = ["A", "B", "C", "D", "E", "F"];
+    for (let round = 0; round < 40; round++) {
+      const actions: Action[] = [];
+      for (let k = 0; k < 30; k++) {
+        const id = ids[next(ids.length)];
+        const pick = next(8);
+        if (pick < 3) actions.push(loading(id));
+        else if (pick === 3) actions.push(parsed(id, next(2) ? xslt : null));
+        else if (pick === 4) actions.push({ type: "FILE_ERROR", payload: { id, error: "e" } });
+        else if (pick === 5) actions.push(close(id));
+        else if (pick === 6) actions.push(activate(id));
+        else actions.push({ type: "SET_LIST_OPEN", payload: { isListOpen: true } });
+      }
+      const start = run(actions.slice(0, 10));
+      const rest = actions.slice(10);
+      expect(appReducer(start, { type: "BATCH", payload: { actions: rest } })).toEqual(run(rest, start));
+    }
+  });
 });

@@ -8,6 +8,7 @@ export const initialState: AppState = {
   activeTabId: null,
   viewMode: "xslt",
   isDropActive: false,
+  isListOpen: false,
 };
 
 export function appReducer(state: AppState, action: Action): AppState {
@@ -46,10 +47,24 @@ export function appReducer(state: AppState, action: Action): AppState {
       if (activeTabId === id) {
         activeTabId = tabOrder.length === 0 ? null : tabOrder[Math.min(i, tabOrder.length - 1)];
       }
-      return { ...state, files, tabOrder, activeTabId };
+      const isListOpen = state.isListOpen && tabOrder.length > 0;
+      return { ...state, files, tabOrder, activeTabId, isListOpen };
     }
     case "SET_ACTIVE_TAB":
-      return { ...state, activeTabId: action.payload.id };
+      // Choosing a tab shows it, also from the document list.
+      return { ...state, activeTabId: action.payload.id, isListOpen: false };
+    case "CLOSE_OTHER_TABS": {
+      const { id } = action.payload;
+      const entry = state.files[id];
+      if (!entry) return state;
+      return { ...state, files: { [id]: entry }, tabOrder: [id], activeTabId: id };
+    }
+    case "CLOSE_ALL_TABS":
+      return { ...state, files: {}, tabOrder: [], activeTabId: null, isListOpen: false };
+    case "BATCH":
+      return applyActions(state, action.payload.actions);
+    case "SET_LIST_OPEN":
+      return { ...state, isListOpen: action.payload.isListOpen && state.tabOrder.length > 0 };
     case "SET_VIEW":
       return { ...state, viewMode: action.payload.viewMode };
     case "SET_DROP_ACTIVE":
@@ -57,4 +72,67 @@ export function appReducer(state: AppState, action: Action): AppState {
     default:
       return state;
   }
+}
+
+// The same result as applying `actions` one after another, but the file map and the tab order
+// are copied once for the whole list instead of once per action.
+export function applyActions(state: AppState, actions: Action[]): AppState {
+  let s = state;
+  let files: Record<string, FileEntry> | null = null;
+  let order: string[] = [];
+  const own = () => {
+    if (files) return files;
+    order = [...s.tabOrder];
+    return (files = { ...s.files });
+  };
+  const settle = () => {
+    if (files) s = { ...s, files, tabOrder: order };
+    files = null;
+  };
+  for (const action of actions) {
+    switch (action.type) {
+      case "FILE_LOADING": {
+        const { id, filePath, fileName } = action.payload;
+        const f = own();
+        if (!Object.hasOwn(f, id)) order.push(id);
+        f[id] = { id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null };
+        s = { ...s, activeTabId: id };
+        break;
+      }
+      case "FILE_PARSED": {
+        const { id, document, xsltData } = action.payload;
+        const f = own();
+        const entry = f[id];
+        if (!entry) break;
+        f[id] = { ...entry, status: "parsed", document, xsltData, error: null };
+        if (s.activeTabId === id) s = { ...s, viewMode: xsltData ? "xslt" : "structured" };
+        break;
+      }
+      case "FILE_ERROR": {
+        const { id, error } = action.payload;
+        const f = own();
+        const entry = f[id];
+        if (!entry) break;
+        f[id] = { ...entry, status: "error", error };
+        break;
+      }
+      case "CLOSE_TAB": {
+        const { id } = action.payload;
+        const f = own();
+        const i = order.lastIndexOf(id);
+        if (i < 0) break;
+        order.splice(i, 1);
+        delete f[id];
+        let activeTabId = s.activeTabId;
+        if (activeTabId === id) activeTabId = order.length === 0 ? null : order[Math.min(i, order.length - 1)];
+        s = { ...s, activeTabId, isListOpen: s.isListOpen && order.length > 0 };
+        break;
+      }
+      default:
+        settle();
+        s = appReducer(s, action);
+    }
+  }
+  settle();
+  return s;
 }

@@ -1,4 +1,4 @@
-// The interface state, its file entries and the seven actions.
+// The interface state, its file entries and the actions.
 import type { EBelgeDocument, XsltData } from "../types/model";
 
 export type FileStatus = "loading" | "parsed" | "error";
@@ -20,6 +20,8 @@ export interface AppState {
   activeTabId: string | null;
   viewMode: ViewMode;
   isDropActive: boolean;
+  // The document list is shown in the main area instead of the active tab.
+  isListOpen: boolean;
 }
 
 export type Action =
@@ -29,6 +31,11 @@ export type Action =
   | { type: "CLOSE_TAB"; payload: { id: string } }
   | { type: "SET_ACTIVE_TAB"; payload: { id: string } }
   | { type: "SET_VIEW"; payload: { viewMode: ViewMode } }
-  | { type: "SET_DROP_ACTIVE"; payload: { isDropActive: boolean } };
+  | { type: "SET_DROP_ACTIVE"; payload: { isDropActive: boolean } }
+  | { type: "CLOSE_OTHER_TABS"; payload: { id: string } }
+  | { type: "CLOSE_ALL_TABS"; payload: Record<string, never> }
+  | { type: "SET_LIST_OPEN"; payload: { isListOpen: boolean } }
+  // Several actions applied in one step, as if one after another (a frame's worth of a batch).
+  | { type: "BATCH"; payload: { actions: Action[] } };
 
 export type Dispatch = (action: Action) => void;

@@ -29,9 +29,16 @@ export function stateAfter(actions: Action[], from: AppState = initialState): Ap
   return actions.reduce(appReducer, from);
 }
 
-export function renderWithStore(ui: ReactNode, opts: { state?: AppState; platform?: Platform } = {}) {
+export function renderWithStore(
+  ui: ReactNode,
+  opts: { state?: AppState; platform?: Platform; fileHandler?: Partial<FileHandler> } = {},
+) {
   const platform = opts.platform ?? stubPlatform();
-  const fileHandler: FileHandler = { openFiles: vi.fn(async () => {}), openFilePicker: vi.fn(async () => {}) };
+  const fileHandler: FileHandler = {
+    openFiles: vi.fn(async () => {}),
+    openFilePicker: vi.fn(async () => {}),
+    ...opts.fileHandler,
+  };
   const seen: { state: AppState } = { state: opts.state ?? initialState };
   function Probe() {
     seen.state = useAppState();

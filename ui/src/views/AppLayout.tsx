@@ -1,11 +1,12 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
 // It composes the features: promotions enter only through the slots it fills here.
-import { useEffect, type ReactNode } from "react";
+import { memo, useDeferredValue, useEffect, useMemo, type ReactNode } from "react";
 import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
 import { TabStrip } from "../chrome/TabStrip";
+import { DocumentList } from "../documents/DocumentList";
 import { useWindowInput } from "../chrome/useWindowInput";
 import { useActiveEntry, useAppDispatch, useAppServices, useAppState } from "../store/AppProvider";
 import { CtaSlot } from "../promo/CtaSlot";
@@ -55,19 +56,46 @@ function shownView(entry: FileEntry, viewMode: ViewMode): string {
   return viewMode === "xslt" && entry.xsltData ? "xslt" : "structured";
 }
 
+interface MainProps {
+  empty: boolean;
+  listOpen: boolean;
+  entry: FileEntry | null;
+  viewMode: ViewMode;
+}
+
+// The main area is drawn from a deferred copy of what it shows: while a batch switches the active
+// tab many times a second, drawing the newest document yields to the user's input.
 function MainContent() {
   const state = useAppState();
-  const dispatch = useAppDispatch();
   const entry = useActiveEntry();
-  if (state.tabOrder.length === 0) {
+  const empty = state.tabOrder.length === 0;
+  const shown = useDeferredValue(
+    useMemo(
+      () => ({ empty, listOpen: state.isListOpen, entry, viewMode: state.viewMode }),
+      [empty, state.isListOpen, entry, state.viewMode],
+    ),
+  );
+  return <MainArea {...shown} />;
+}
+
+const MainArea = memo(function MainArea({ empty, listOpen, entry, viewMode }: MainProps) {
+  const dispatch = useAppDispatch();
+  if (empty) {
     return (
       <ViewBoundary key="empty">
         <EmptyState showcase={slot(<ShowcaseCarousel />)} />
       </ViewBoundary>
     );
   }
+  if (listOpen) {
+    return (
+      <ViewBoundary key="list">
+        <DocumentList />
+      </ViewBoundary>
+    );
+  }
   if (!entry) return null;
-  const shown = shownView(entry, state.viewMode);
+  const shown = shownView(entry, viewMode);
   // A parsed document with its own page has a second view to offer when one fails.
   const other: ViewMode | null = entry.status === "parsed" && entry.xsltData ? (shown === "xslt" ? "structured" : "xslt") : null;
   const action = other && {
@@ -79,7 +107,7 @@ function MainContent() {
       <TabView entry={entry} shown={shown} />
     </ViewBoundary>
   );
-}
+});
 
 function TabView({ entry, shown }: { entry: FileEntry; shown: string }) {
   switch (entry.status) {
