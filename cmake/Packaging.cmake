@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS telvaro-ebelge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(ebelge_data "${CMAKE_SOURCE_DIR}/src/lib/platform/data")
+set(ebelge_data "${CMAKE_SOURCE_DIR}/src/lib/platform/gtk/data")
 install(FILES "${ebelge_data}/telvaro-ebelge.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${ebelge_data}/telvaro-ebelge.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

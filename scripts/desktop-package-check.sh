@@ -15,7 +15,7 @@ for want in ./usr/bin/telvaro-ebelge ./usr/share/applications/telvaro-ebelge.des
             ./usr/share/icons/hicolor/scalable/apps/telvaro-ebelge.svg; do
   grep -q " $want\$" <<<"$listing" || { echo "package lacks $want"; exit 1; }
 done
-grep -q "^MimeType=.*application/xml.*application/zip" "$root/src/lib/platform/data/telvaro-ebelge.desktop"
+grep -q "^MimeType=.*application/xml.*application/zip" "$root/src/lib/platform/gtk/data/telvaro-ebelge.desktop"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -22,7 +22,7 @@ OperationRegistry echo_registry() {
     OperationRegistry registry;
     registry.add("echo", [](const Arguments& args) -> Reply {
         auto path = args.string("filePath");
-        if (!path.ok()) return path.refusal();
+        if (!path.ok()) return Reply::failure(path.error());
         return Reply::failure(path.value());
     });
     return registry;
@@ -85,9 +85,9 @@ TEST(OperationRegistry, KeepsOrderRefusesDuplicatesAndListsPermittedNames) {
     // A further operation with its own arguments joins the dispatch and the permission list.
     ASSERT_TRUE(registry.add("transform_xslt", [](const Arguments& args) -> Reply {
         auto xml = args.string("xml");
-        if (!xml.ok()) return xml.refusal();
+        if (!xml.ok()) return Reply::failure(xml.error());
         auto xslt = args.string("xslt");
-        if (!xslt.ok()) return xslt.refusal();
+        if (!xslt.ok()) return Reply::failure(xslt.error());
         return Reply::success("\"" + xml.value() + "+" + xslt.value() + "\"");
     }));
     EXPECT_EQ(registry.permitted_names().back(), "transform_xslt");

@@ -33,6 +33,12 @@ TEST(ModelJson, StringsAreWrittenByteForByteAsRapidJsonWritesThem) {
         invoice.lines.push_back(line);
         const std::string json = ebelge::to_json(ebelge::EBelgeDocument(invoice));
         const std::string quoted = rapidjson_string(text);
+        // The one string writer gives the same bytes, alone, appended, and in an array.
+        EXPECT_EQ(ebelge::json_string(text), quoted);
+        std::string appended = "x";
+        ebelge::append_json_string(appended, text);
+        EXPECT_EQ(appended, "x" + quoted);
+        EXPECT_EQ(ebelge::json_string_array({text, "a"}), "[" + quoted + ",\"a\"]");
         EXPECT_NE(json.find("\"id\":" + quoted + ",\"uuid\":\"\""), std::string::npos) << json;
         EXPECT_NE(json.find("\"notes\":[" + quoted + "," + quoted + "]"), std::string::npos) << json;
         EXPECT_NE(json.find("\"item_name\":" + quoted + ","), std::string::npos);

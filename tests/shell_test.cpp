@@ -1,13 +1,28 @@
 // The window's portable rules, without a display.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
+#include "lib/shell/assets.hpp"
+#include "lib/shell/backend.hpp"
 #include "lib/shell/dialogs.hpp"
+#include "lib/shell/event_hub.hpp"
+#include "lib/shell/navigation.hpp"
+#include "lib/shell/page.hpp"
+#include "lib/shell/shell.hpp"
 
 using namespace ebelge::shell;
+using ebelge::Done;
+using ebelge::ErrorCode;
+using ebelge::HostError;
+using ebelge::Result;
 
 namespace {
 
@@ -40,17 +55,17 @@ TEST(SaveDialogArgs, ReadsNameFolderAndFilters) {
     for (const auto& c : cases) {
         const auto doc = parse(c.args);
         const auto read = read_save_dialog_args(doc);
-        ASSERT_TRUE(read.request) << c.args << " refused: " << read.refusal.json;
-        EXPECT_EQ(read.request->default_name, c.name) << c.args;
-        EXPECT_EQ(read.request->folder, c.folder) << c.args;
-        EXPECT_EQ(read.request->folder_path, c.path) << c.args;
-        EXPECT_EQ(read.request->filters.size(), c.filters) << c.args;
+        ASSERT_TRUE(read.ok()) << c.args << " refused: " << read.error().message;
+        EXPECT_EQ(read.value().default_name, c.name) << c.args;
+        EXPECT_EQ(read.value().folder, c.folder) << c.args;
+        EXPECT_EQ(read.value().folder_path, c.path) << c.args;
+        EXPECT_EQ(read.value().filters.size(), c.filters) << c.args;
     }
     const auto doc = parse(R"({"filters":[{"name":"PDF","extensions":["pdf",3]}]})");
     const auto read = read_save_dialog_args(doc);
-    ASSERT_TRUE(read.request);
-    EXPECT_EQ(read.request->filters[0].name, "PDF");
-    EXPECT_EQ(read.request->filters[0].extensions, std::vector<std::string>{"pdf"});
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().filters[0].name, "PDF");
+    EXPECT_EQ(read.value().filters[0].extensions, std::vector<std::string>{"pdf"});
 }
 
 TEST(SaveDialogArgs, RefusesWhatIsNotANameOrAFolder) {
@@ -69,9 +84,9 @@ TEST(SaveDialogArgs, RefusesWhatIsNotANameOrAFolder) {
     for (const auto& c : cases) {
         const auto doc = parse(c.args);
         const auto read = read_save_dialog_args(doc);
-        EXPECT_FALSE(read.request) << c.args;
-        EXPECT_FALSE(read.refusal.ok) << c.args;
-        EXPECT_EQ(read.refusal.json, c.refusal) << c.args;
+        ASSERT_FALSE(read.ok()) << c.args;
+        EXPECT_EQ(read.error().code, ebelge::ErrorCode::InvalidArguments) << c.args;
+        EXPECT_EQ(ebelge::Reply::failure(read.error()).json, c.refusal) << c.args;
     }
 }
 
@@ -89,4 +104,250 @@ TEST(DialogFilters, PatternsMatchEitherCase) {
     EXPECT_EQ(any_case_pattern("xml"), "*.[xX][mM][lL]");
     EXPECT_EQ(any_case_pattern("Tar.GZ"), "*.[tT][aA][rR].[gG][zZ]");
     EXPECT_EQ(any_case_pattern("a*?[]7"), "*.[aA]\\*\\?\\[\\]7");
+}
+
+namespace {
+
+// Records what the shell asks of the window system; dialogs wait for the test to answer them.
+class FakeBackend final : public Backend {
+public:
+    MessageHandler bridge;
+    std::string start_script;
+    SchemeHandler scheme;
+    std::vector<std::string> scripts;
+    std::vector<std::string> opened;
+    bool opener_fails = false;
+    WindowState state = WindowState::Normal;
+    std::optional<OpenDialogRequest> open_request;
+    PathsChosen open_done;
+    std::optional<SaveDialogRequest> save_request;
+    PathChosen save_done;
+
+    // Runs the tasks handed to the main thread, waiting for at least one.
+    void run_main_tasks() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !tasks_.empty(); });
+        auto tasks = std::move(tasks_);
+        tasks_.clear();
+        lock.unlock();
+        for (auto& task : tasks) task();
+    }
+
+protected:
+    void install_bridge_impl(MessageHandler handler, std::string_view script) override {
+        bridge = std::move(handler);
+        start_script = std::string(script);
+    }
+    void register_scheme_impl(SchemeHandler handler) override { scheme = std::move(handler); }
+    void evaluate_script_impl(const std::string& script) override { scripts.push_back(script); }
+    void run_on_main_impl(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        ready_.notify_all();
+    }
+    void open_file_dialog_impl(const OpenDialogRequest& request, PathsChosen done) override {
+        open_request = request;
+        open_done = std::move(done);
+    }
+    void save_file_dialog_impl(const SaveDialogRequest& request, PathChosen done) override {
+        save_request = request;
+        save_done = std::move(done);
+    }
+    Result<Done> open_url_impl(const std::string& url) override {
+        if (opener_fails) return HostError{ErrorCode::IoError, "Failed to open " + url + ": no handler"};
+        opened.push_back(url);
+        return Done{};
+    }
+    WindowState window_state_impl() const override { return state; }
+    void set_window_state_impl(WindowState s) override { state = s; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::function<void()>> tasks_;
+};
+
+const unsigned char kIndex[] = "<!doctype html>";
+const unsigned char kScript[] = "export {}";
+const Asset kAssets[] = {{"/index.html", kIndex, sizeof kIndex - 1}, {"/assets/index-1a2b.js", kScript, sizeof kScript - 1}};
+
+struct Window {
+    FakeBackend backend;
+    Shell shell{backend, kAssets};
+    Window() { shell.attach(); }
+
+    // Sends one message through the installed bridge; the reply text, or "(none)" while none came.
+    std::string send(const std::string& message) {
+        std::string answer = "(none)";
+        backend.bridge(message, [&answer](const std::string& text) { answer = text; });
+        return answer;
+    }
+    std::string listen(const char* event) {
+        return send(std::string(R"({"cmd":"listen_event","args":{"event":")") + event + R"("}})");
+    }
+};
+
+constexpr const char* kNull = R"({"ok":true,"value":null})";
+
+}  // namespace
+
+TEST(Bridge, RefusesWhatIsNotOnThePermissionList) {
+    Window w;
+    const struct {
+        const char* message;
+        const char* reply;
+    } cases[] = {
+        {"", R"({"ok":false,"value":"Invalid bridge message"})"},
+        {"[1]", R"({"ok":false,"value":"Invalid bridge message"})"},
+        {R"({"cmd":5})", R"({"ok":false,"value":"Invalid bridge message"})"},
+        {R"({"cmd":"read_file","args":{"filePath":"/etc/passwd"}})", R"({"ok":false,"value":"Command read_file not found"})"},
+        {R"({"cmd":"Open_url","args":{"url":"https://a.example/"}})", R"({"ok":false,"value":"Command Open_url not found"})"},
+        {R"({"cmd":"open_url","args":{}})", R"({"ok":false,"value":"invalid args `url` for command `open_url`"})"},
+        {R"({"cmd":"open_url","args":{"url":"file:///etc/passwd"}})",
+         R"({"ok":false,"value":"Not allowed to open this address: file:///etc/passwd"})"},
+        {R"({"cmd":"listen_event","args":{"event":"key-press"}})", R"({"ok":false,"value":"Unknown event key-press"})"},
+        {R"({"cmd":"save_file_dialog","args":{"defaultName":"a/b.pdf"}})",
+         R"({"ok":false,"value":"invalid args `defaultName` for command `save_file_dialog`: a file name without a folder is expected"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(w.send(c.message), c.reply) << c.message;
+    EXPECT_TRUE(w.backend.opened.empty());
+    EXPECT_FALSE(w.backend.save_request);
+}
+
+TEST(Bridge, WindowOperationsReachTheBackend) {
+    Window w;
+    EXPECT_EQ(w.send(R"({"cmd":"open_url","args":{"url":"https://telvaro.example/a?b=1"}})"), kNull);
+    EXPECT_EQ(w.backend.opened, std::vector<std::string>{"https://telvaro.example/a?b=1"});
+    w.backend.opener_fails = true;
+    EXPECT_EQ(w.send(R"({"cmd":"open_url","args":{"url":"mailto:destek@telvaro.example"}})"),
+              R"({"ok":false,"value":"Failed to open mailto:destek@telvaro.example: no handler"})");
+
+    EXPECT_EQ(w.send(R"({"cmd":"toggle_maximize"})"), kNull);
+    EXPECT_EQ(w.backend.state, WindowState::Maximized);
+    w.send(R"({"cmd":"toggle_maximize","args":{}})");
+    EXPECT_EQ(w.backend.state, WindowState::Normal);
+
+    // Dialogs answer when the user does: the chosen paths, or null for a cancel.
+    EXPECT_EQ(w.send(R"({"cmd":"open_file_dialog","args":{"multiple":true,"filters":[{"name":"e-Belge","extensions":["xml"]}]}})"),
+              "(none)");
+    ASSERT_TRUE(w.backend.open_request);
+    EXPECT_TRUE(w.backend.open_request->multiple);
+    std::string answer;
+    w.backend.bridge(R"({"cmd":"open_file_dialog"})", [&](const std::string& t) { answer = t; });
+    w.backend.open_done(std::vector<std::string>{"/a/F1.xml", "/a/\xff.zip"});
+    EXPECT_EQ(answer, "{\"ok\":true,\"value\":[\"/a/F1.xml\",\"/a/\xEF\xBF\xBD.zip\"]}");
+    w.backend.bridge(R"({"cmd":"save_file_dialog","args":{"defaultName":"Fatura A1.pdf","defaultFolder":"documents"}})",
+                     [&](const std::string& t) { answer = t; });
+    ASSERT_TRUE(w.backend.save_request);
+    EXPECT_EQ(w.backend.save_request->folder, SaveDialogRequest::Folder::Documents);
+    w.backend.save_done(std::string("/home/ayse/Belgeler/Fatura A1.pdf"));
+    EXPECT_EQ(answer, R"({"ok":true,"value":"/home/ayse/Belgeler/Fatura A1.pdf"})");
+    w.backend.bridge(R"({"cmd":"save_file_dialog","args":{}})", [&](const std::string& t) { answer = t; });
+    w.backend.save_done(std::nullopt);
+    EXPECT_EQ(answer, kNull);
+}
+
+TEST(Bridge, DocumentCommandsAnswerOnTheMainThread) {
+    Window w;
+    std::string answer;
+    w.backend.bridge(R"({"cmd":"parse_ebelge","args":{"filePath":"/nonexistent/telvaro/F1.xml"}})",
+                     [&](const std::string& t) { answer = t; });
+    w.backend.run_main_tasks();  // the worker's reply only reaches the page through the main thread
+    EXPECT_EQ(answer, R"j({"ok":false,"value":"[IO_ERROR] No such file or directory (os error 2)"})j");
+    w.backend.bridge(R"({"cmd":"parse_ebelge","args":{}})", [&](const std::string& t) { answer = t; });
+    w.backend.run_main_tasks();
+    EXPECT_EQ(answer, R"({"ok":false,"value":"invalid args `filePath` for command `parse_ebelge`: command parse_ebelge missing required key filePath"})");
+}
+
+TEST(HostEvents, OpenFilesWaitForTheFirstListenerAndDropsDoNot) {
+    Window w;
+    // The command line: relative paths are joined to the working folder, absolute ones kept.
+    w.shell.open_from(Handoff{"/home/ayse", {"telvaro-ebelge", "faturalar/F1.xml", "/tmp/arsiv.zip"}});
+    EXPECT_FALSE(w.shell.handoff_received("not a hand-off"));
+    w.shell.files_dropped({"/tmp/dropped.xml"});  // nobody listens: dropped
+    EXPECT_TRUE(w.backend.scripts.empty());
+
+    EXPECT_EQ(w.listen("file-drop"), kNull);
+    EXPECT_EQ(w.listen("open-files"), kNull);
+    ASSERT_EQ(w.backend.scripts.size(), 1u);
+    EXPECT_EQ(w.backend.scripts[0], host_event_script("open-files", {"/home/ayse/faturalar/F1.xml", "/tmp/arsiv.zip"}));
+    EXPECT_NE(w.backend.scripts[0].find(R"(paths:["/home/ayse/faturalar/F1.xml","/tmp/arsiv.zip"])"), std::string::npos);
+
+    // A later copy's hand-off goes the same road, at once now that the page listens.
+    EXPECT_TRUE(w.shell.handoff_received(encode_handoff(Handoff{"/srv", {"telvaro-ebelge", "b.xml"}})));
+    w.shell.files_dropped({"/tmp/d.xml"});
+    ASSERT_EQ(w.backend.scripts.size(), 3u);
+    EXPECT_EQ(w.backend.scripts[1], host_event_script("open-files", {"/srv/b.xml"}));
+    EXPECT_EQ(w.backend.scripts[2], host_event_script("file-drop", {"/tmp/d.xml"}));
+
+    // A new page starts with no listeners: paths wait again, and are sent once.
+    w.shell.page_replaced();
+    w.shell.open_from(Handoff{"/srv", {"telvaro-ebelge", "c.xml"}});
+    EXPECT_EQ(w.backend.scripts.size(), 3u);
+    w.listen("open-files");
+    w.listen("open-files");
+    ASSERT_EQ(w.backend.scripts.size(), 4u);
+    EXPECT_EQ(w.backend.scripts[3], host_event_script("open-files", {"/srv/c.xml"}));
+}
+
+TEST(Navigation, OnlyOurOriginLoadsAndOnlyWebMailAndPhoneGoOut) {
+    const struct {
+        const char* uri;
+        bool own, navigable, openable;
+    } cases[] = {
+        {"app://main/index.html", true, true, false},
+        {"APP://Main/assets/index-1a2b.js?v=1#x", true, true, false},
+        {"app://main", true, true, false},
+        {"app://main:80/index.html", false, false, false},
+        {"app://user@main/index.html", false, false, false},
+        {"app://evil/index.html", false, false, false},
+        {"app://main.evil/index.html", false, false, false},
+        {"app://ma%69n/index.html", false, false, false},
+        {"app://main/a b", false, false, false},
+        {"blob:app://main/5f0c-11", false, true, false},
+        {"blob:https://evil.example/5f0c", false, false, false},
+        {"about:blank", false, true, false},
+        {"about:srcdoc", false, true, false},
+        {"about:config", false, false, false},
+        {"https://www.gib.gov.tr/", false, false, true},
+        {"HTTP://telvaro.example", false, false, true},
+        {"https:///no-host", false, false, false},
+        {"https://telvaro.example/%zz", false, false, false},
+        {"mailto:destek@telvaro.example", false, false, true},
+        {"tel:+902120000000", false, false, true},
+        {"file:///etc/passwd", false, false, false},
+        {"javascript:alert(1)", false, false, false},
+        {"data:text/html,x", false, false, false},
+        {"", false, false, false},
+        {"index.html", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_own_uri(c.uri), c.own) << c.uri;
+        EXPECT_EQ(is_allowed_navigation(c.uri), c.navigable) << c.uri;
+        EXPECT_EQ(is_openable_url(c.uri), c.openable) << c.uri;
+    }
+}
+
+TEST(Assets, OurOriginServesEachAssetWithThePageRules) {
+    Window w;
+    ASSERT_TRUE(w.backend.scheme);
+    EXPECT_EQ(w.backend.start_script, kLinkRuleScript);
+    for (const char* uri : {"app://main/", "app://main/index.html", "app://main/index.html?x=1"}) {
+        const auto response = w.backend.scheme(uri);
+        ASSERT_TRUE(response) << uri;
+        EXPECT_EQ(response->asset, &kAssets[0]) << uri;
+        EXPECT_EQ(response->content_type, "text/html; charset=utf-8");
+        const std::vector<std::pair<std::string, std::string>> headers = {
+            {"Content-Type", "text/html; charset=utf-8"},
+            {"Content-Security-Policy", kContentSecurityPolicy},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Cache-Control", "no-store"}};
+        EXPECT_EQ(response->headers, headers);
+    }
+    const auto script = w.backend.scheme("app://main/assets/index-1a2b.js");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->content_type, "text/javascript; charset=utf-8");
+    for (const char* uri : {"app://main/missing.js", "app://other/index.html", "https://main/index.html", "app://main:1/"}) {
+        EXPECT_FALSE(w.backend.scheme(uri)) << uri;
+    }
 }

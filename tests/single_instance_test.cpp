@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "instance/channel.hpp"
-#include "instance/handoff.hpp"
+#include "lib/shell/handoff.hpp"
 
 namespace fs = std::filesystem;
 using namespace ebelge::platform::instance;
+using namespace ebelge::shell;
 using namespace std::chrono_literals;
 
 namespace {
@@ -88,10 +89,9 @@ protected:
         fs::remove_all(runtime_);
     }
     ChannelPaths paths() {
-        std::string error;
-        auto p = private_channel_paths(error);
-        EXPECT_TRUE(p.has_value()) << error;
-        return p.value_or(ChannelPaths{});
+        auto p = private_channel_paths();
+        EXPECT_TRUE(p.ok()) << (p.ok() ? "" : p.error().text());
+        return p.ok() ? p.value() : ChannelPaths{};
     }
     std::string runtime_, saved_;
     bool had_ = false;
@@ -107,19 +107,20 @@ TEST_F(Channel, PrivateFolderIsCreatedOwnerOnly) {
 }
 
 TEST_F(Channel, FolderOpenToOthersOrALinkIsRefused) {
-    std::string error;
     const std::string dir = runtime_ + "/telvaro-ebelge";
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     ::chmod(dir.c_str(), 0755);
-    EXPECT_FALSE(private_channel_paths(error).has_value());
-    EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
+    auto refused = private_channel_paths();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "[IO_ERROR] " + dir + " is not a private folder of this user: others can reach it");
 
     fs::remove(dir);
     const std::string elsewhere = runtime_ + "/elsewhere";
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
     fs::create_directory_symlink(elsewhere, dir);
-    EXPECT_FALSE(private_channel_paths(error).has_value());
-    EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+    refused = private_channel_paths();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "[IO_ERROR] " + dir + " is not a private folder of this user: it is a symbolic link");
 }
 
 TEST_F(Channel, FirstCopyLeadsAndALaterOneHandsOff) {

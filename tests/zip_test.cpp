@@ -512,6 +512,8 @@ TEST_F(ZipTest, ExtractionFolderMustBePrivate) {
     fs::create_directory_symlink(real, work_ / "link");
     fs::create_directory(work_ / "open");
     fs::permissions(work_ / "open", fs::perms::all);
+    fs::create_directory(work_ / "readable");
+    fs::permissions(work_ / "readable", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     std::ofstream(work_ / "file") << "x";
     struct Case {
         fs::path folder;
@@ -519,7 +521,8 @@ TEST_F(ZipTest, ExtractionFolderMustBePrivate) {
     };
     const Case cases[] = {
         {work_ / "link", "it is a symbolic link"},
-        {work_ / "open", "others can write to it"},
+        {work_ / "open", "others can reach it"},
+        {work_ / "readable", "others can reach it"},
         {work_ / "file", "it is not a folder"},
     };
     for (const Case& c : cases) {

@@ -8,12 +8,16 @@ import boundaries from "eslint-plugin-boundaries";
 
 // Who may import whom, besides itself. Anything not listed is refused.
 const MAY_IMPORT = {
-  // Features.
-  chrome: ["search", "store", "platform", "format", "theme", "types"],
-  views: ["search", "store", "platform", "format", "theme", "types"],
-  documents: ["search", "store", "platform", "format", "theme", "types"],
+  // Features. The two document views share only the toolbar and the state views of views/.
+  chrome: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
+  "views/official": ["views/toolbar", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
+  "views/detailed": ["views/toolbar", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
+  "views/toolbar": ["views/signature", "search", "store", "theme", "types"],
+  views: ["views/toolbar", "views/signature", "search", "store", "platform", "format", "theme", "types"],
+  documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
-  // Shared.
+  // Shared. The signature seal is drawn by the tab strip and by the views alike.
+  "views/signature": ["format", "theme", "types"],
   search: ["theme"],
   store: ["platform", "types"],
   platform: ["types"],
@@ -24,7 +28,10 @@ const MAY_IMPORT = {
   test: ["store", "platform", "types"],
 };
 
-const ELEMENTS = Object.keys(MAY_IMPORT).map((type) => ({ type, pattern: `src/${type}`, partialMatch: false }));
+// The deeper folder first: views/official is not views.
+const ELEMENTS = Object.keys(MAY_IMPORT)
+  .sort((a, b) => b.split("/").length - a.split("/").length)
+  .map((type) => ({ type, pattern: `src/${type}`, partialMatch: false }));
 
 const FILES = [
   // The app: start-up and the layout that composes the features and fills the slots.
@@ -65,10 +72,10 @@ export default [
               allow: { to: { element: { types: [type, ...others] } } },
             })),
             { allow: { to: { file: { categories: "contracts" } } } },
-            { from: { file: { categories: "app" } }, allow: { to: { element: { types: "*" } } } },
+            { from: { file: { categories: "app" } }, allow: { to: { element: { types: "**" } } } },
             // Only tests import tests and their helpers; tests may import anything.
             { disallow: { to: { file: { categories: "test" } } } },
-            { from: { file: { categories: "test" } }, allow: { to: { element: { types: "*" } } } },
+            { from: { file: { categories: "test" } }, allow: { to: { element: { types: "**" } } } },
           ],
         },
       ],

@@ -19,6 +19,8 @@ export default defineConfig({
         test: {
           name: "unit",
           environment: "jsdom",
+          // Component tests draw in jsdom; on a machine shared by many builds 5 s is too tight.
+          testTimeout: 15_000,
           include: ["src/**/*.test.{ts,tsx}"],
           setupFiles: ["src/test-setup.ts"],
         },

@@ -2,21 +2,10 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+
+#include "model/json_writer.hpp"
 
 namespace ebelge::cli {
-
-namespace {
-
-std::string serialise(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-}  // namespace
 
 ServeRequest parse_serve_request(std::string_view line) {
     ServeRequest request;
@@ -32,7 +21,7 @@ ServeRequest parse_serve_request(std::string_view line) {
         return request;
     }
     const rapidjson::Value& object = document;  // const members: rapidjson's iterators compare cleanly
-    if (const auto id = object.FindMember("id"); id != object.MemberEnd()) request.id_json = serialise(id->value);
+    if (const auto id = object.FindMember("id"); id != object.MemberEnd()) request.id_json = json_text(id->value);
 
     const auto cmd = object.FindMember("cmd");
     if (cmd == object.MemberEnd() || !cmd->value.IsString()) {
@@ -41,7 +30,7 @@ ServeRequest parse_serve_request(std::string_view line) {
     }
     request.command.assign(cmd->value.GetString(), cmd->value.GetStringLength());
     if (const auto args = object.FindMember("args"); args != object.MemberEnd()) {
-        request.args_json = serialise(args->value);
+        request.args_json = json_text(args->value);
     }
     return request;
 }

@@ -9,6 +9,7 @@
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
 #include "commands/official_page.hpp"
+#include "model/json_writer.hpp"
 
 namespace ebelge::cli {
 
@@ -25,7 +26,7 @@ int run_render(CommandService& service, std::span<const std::string> args) {
     const auto stylesheet = fetch_embedded_stylesheet(service, path);
     if (!stylesheet) return kExitFailed;
     const std::string transform_args =
-        "{\"xml\":" + json_quote(stylesheet->raw_xml) + ",\"xslt\":" + json_quote(stylesheet->xslt_content) + "}";
+        "{\"xml\":" + json_string(stylesheet->raw_xml) + ",\"xslt\":" + json_string(stylesheet->xslt_content) + "}";
     const Reply transformed = service.call_and_wait("transform_xslt", transform_args);
     const std::string result = json_string_text(transformed.json);
     if (!transformed.ok) {

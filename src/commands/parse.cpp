@@ -13,7 +13,7 @@ Reply parse_text(Result<std::string> text) {
         if (!text) return std::move(text).take_error();
         return read_ebelge(text.value());
     }(std::move(text));  // the text and the parsed tree are released here, before the JSON is built
-    if (!document) return Reply::failure(document.error().text());
+    if (!document) return Reply::failure(document.error());
     return Reply::success(to_json(document.value()));
 }
 

@@ -1,15 +1,15 @@
 #include "commands/reply.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "model/json_writer.hpp"
 
 namespace ebelge {
 
 Reply Reply::failure(const std::string& text) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    return {false, std::string(buffer.GetString(), buffer.GetSize())};
+    return {false, json_string(text)};
+}
+
+Reply Reply::failure(const HostError& error) {
+    return failure(error.code == ErrorCode::InvalidArguments ? error.message : error.text());
 }
 
 }  // namespace ebelge

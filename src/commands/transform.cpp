@@ -17,8 +17,7 @@
 #include <mutex>
 #include <sstream>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "model/json_writer.hpp"
 
 namespace ebelge::commands {
 namespace {
@@ -263,10 +262,7 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
 Reply transform_xslt(const std::string& xml, const std::string& xslt) {
     TransformResult result = apply_stylesheet(xml, xslt);
     if (!result.ok) return Reply::failure(result.text);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(result.text.data(), static_cast<rapidjson::SizeType>(result.text.size()));
-    return Reply::success(std::string(buffer.GetString(), buffer.GetSize()));
+    return Reply::success(json_string(result.text));
 }
 
 }  // namespace ebelge::commands

@@ -11,7 +11,7 @@ Reply verify_signature(const std::string& file_path) {
         if (!text) return std::move(text).take_error();
         return signature::verify_document(text.value());
     }();
-    if (!verdict) return Reply::failure(verdict.error().text());
+    if (!verdict) return Reply::failure(verdict.error());
     return Reply::success(signature::to_json(verdict.value()));
 }
 

@@ -1,9 +1,7 @@
 // extract_xslt: the document's embedded stylesheet together with the document text, or null.
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "commands/commands.hpp"
 #include "io/file_reader.hpp"
+#include "model/json_writer.hpp"
 #include "parser/xml_dom.hpp"
 #include "parser/xslt_extractor.hpp"
 
@@ -13,20 +11,18 @@ namespace {
 
 // {"raw_xml": …, "xslt_content": …}
 std::string xslt_data_json(std::string_view raw_xml, std::string_view xslt_content) {
-    rapidjson::StringBuffer buffer;
-    buffer.Reserve(raw_xml.size() + xslt_content.size() + 64);
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    writer.Key("raw_xml");
-    writer.String(raw_xml.data(), static_cast<rapidjson::SizeType>(raw_xml.size()));
-    writer.Key("xslt_content");
-    writer.String(xslt_content.data(), static_cast<rapidjson::SizeType>(xslt_content.size()));
-    writer.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    std::string out;
+    out.reserve(raw_xml.size() + xslt_content.size() + 64);
+    out += "{\"raw_xml\":";
+    append_json_string(out, raw_xml);
+    out += ",\"xslt_content\":";
+    append_json_string(out, xslt_content);
+    out += '}';
+    return out;
 }
 
 Reply xslt_of_text(const Result<std::string>& text) {
-    if (!text) return Reply::failure(text.error().text());
+    if (!text) return Reply::failure(text.error());
 
     xml::Document document;
     const xml::ParseResult parsed = document.load(text.value());

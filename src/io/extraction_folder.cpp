@@ -14,18 +14,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "io/private_folder.hpp"
+
 namespace ebelge {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool is_private_directory_of_ours(const struct stat& st) {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-HostError not_private(const std::string& path, const std::string& why) {
-    return HostError{ErrorCode::IoError, "Extraction folder " + path + " is not a private folder of this user: " + why};
-}
+std::string shown(const std::string& path) { return "Extraction folder " + path; }
 
 // mkdir -p with mode 0700 for every folder it creates.
 int make_folders(const fs::path& path) {
@@ -47,7 +43,7 @@ std::string ExtractionFolder::default_path() {
     }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         struct stat st{};
-        if (::stat(runtime, &st) == 0 && is_private_directory_of_ours(st)) {
+        if (::stat(runtime, &st) == 0 && !private_folder_problem(st)) {
             return (fs::path(runtime) / "telvaro_ebelge").string();
         }
     }
@@ -66,20 +62,9 @@ Result<ExtractionFolder> ExtractionFolder::open(const std::string& requested) {
         if (const int error = make_folders(path); error != 0) return io_error(error);
     }
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error != ELOOP && error != ENOTDIR) return io_error(error);
-        struct stat link{};
-        const bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        return not_private(path, is_link ? "it is a symbolic link" : "it is not a folder");
-    }
-    UniqueFd owned(fd);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return io_error(errno);
-    if (st.st_uid != ::geteuid()) return not_private(path, "it belongs to another user");
-    if (!is_private_directory_of_ours(st)) return not_private(path, "others can write to it");
-    return ExtractionFolder(std::move(path), std::move(owned));
+    auto opened = open_private_folder(AT_FDCWD, path, shown(path));
+    if (!opened) return std::move(opened).take_error();
+    return ExtractionFolder(std::move(path), std::move(opened).value());
 }
 
 }  // namespace ebelge
@@ -114,21 +99,10 @@ Result<ExtractionFolder> ExtractionFolder::open_subfolder(const std::string& nam
     if (!is_archive_folder_name(name)) return HostError{ErrorCode::IoError, "Invalid extraction subfolder name " + name};
     const std::string path = path_ + "/" + name;
     if (::mkdirat(fd_.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return io_error(errno);
-    const int fd = ::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error != ELOOP && error != ENOTDIR) return io_error(error);
-        struct stat link{};
-        const bool is_link = ::fstatat(fd_.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
-        return not_private(path, is_link ? "it is a symbolic link" : "it is not a folder");
-    }
-    UniqueFd owned(fd);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return io_error(errno);
-    if (st.st_uid != ::geteuid()) return not_private(path, "it belongs to another user");
-    if (!is_private_directory_of_ours(st)) return not_private(path, "others can write to it");
-    ::futimens(fd, nullptr);  // in use now: not stale for another week
-    return ExtractionFolder(path, std::move(owned));
+    auto opened = open_private_folder(fd_.get(), name, shown(path));
+    if (!opened) return std::move(opened).take_error();
+    ::futimens(opened.value().get(), nullptr);  // in use now: not stale for another week
+    return ExtractionFolder(path, std::move(opened).value());
 }
 
 Result<std::string> archive_folder_name(int fd) {
@@ -163,7 +137,7 @@ std::size_t remove_stale_extractions(const std::string& path, long long max_age_
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat self{};
-    if (::fstat(fd, &self) != 0 || !is_private_directory_of_ours(self)) {
+    if (::fstat(fd, &self) != 0 || private_folder_problem(self)) {
         ::close(fd);
         return 0;  // not our private folder: not ours to clean
     }

@@ -23,8 +23,9 @@ public:
     static std::string default_path();
 
     // Creates the folder (mode 0700, with missing parents) if nothing is there, then opens it
-    // without following a symbolic link and checks it: a directory, owned by this user, not
-    // writable by group or others. Anything else is "IO_ERROR".
+    // without following a symbolic link and checks it by the private-folder rule
+    // (io/private_folder.hpp): owned by this user, no access for group or others. Anything
+    // else is "IO_ERROR".
     static Result<ExtractionFolder> open(const std::string& path);
 
     const std::string& path() const { return path_; }

@@ -10,6 +10,7 @@ std::string_view error_code_name(ErrorCode code) {
         case ErrorCode::EmptyFile: return "EMPTY_FILE";
         case ErrorCode::Unsupported: return "UNSUPPORTED";
         case ErrorCode::NotFound: return "NOT_FOUND";
+        case ErrorCode::InvalidArguments: return "INVALID_ARGUMENTS";
     }
     return "IO_ERROR";
 }

@@ -7,7 +7,9 @@
 
 namespace ebelge {
 
-enum class ErrorCode { IoError, ZipError, XmlParseError, EmptyFile, Unsupported, NotFound };
+// InvalidArguments: a call refused before it ran (a missing or mistyped argument, a command
+// the page may not call); such a refusal reaches the page as its bare message.
+enum class ErrorCode { IoError, ZipError, XmlParseError, EmptyFile, Unsupported, NotFound, InvalidArguments };
 
 std::string_view error_code_name(ErrorCode code);  // "IO_ERROR", ...
 
@@ -18,6 +20,9 @@ struct HostError {
     // "[", code, "] ", message -- nothing more.
     std::string text() const;
 };
+
+// The value of a Result that has nothing to return.
+struct Done {};
 
 // A value or a host error. Failures are values: no exception crosses a unit boundary.
 template <class T>

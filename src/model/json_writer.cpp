@@ -18,6 +18,45 @@ struct StringSink {
     void Flush() {}
 };
 
+// What each byte becomes in a JSON string: 0 itself, else the letter after the backslash
+// ('u': \u00XX).
+constexpr auto kEscapes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
+
+// Writes `text` quoted at `at`, which has room for it (size * 6 + 2 bytes at most); returns the end.
+char* write_quoted(char* at, const char* text, std::size_t size) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    *at++ = '"';
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char escape = kEscapes[c];
+        if (escape == 0) {
+            *at++ = static_cast<char>(c);
+            continue;
+        }
+        *at++ = '\\';
+        *at++ = escape;
+        if (escape == 'u') {
+            *at++ = '0';
+            *at++ = '0';
+            *at++ = hex[c >> 4];
+            *at++ = hex[c & 0xF];
+        }
+    }
+    *at++ = '"';
+    return at;
+}
+
 // The model writer's output: the same bytes RapidJSON's Writer gives (no spaces; `"` and `\\`
 // escaped, control characters as \b \t \n \f \r or \u00XX, every other byte as it is), but
 // text is copied in runs between the bytes that need escaping instead of one byte at a time.
@@ -61,20 +100,6 @@ public:
     }
 
 private:
-    // What each byte becomes: 0 itself, else the letter after the backslash ('u': \u00XX).
-    static constexpr auto escapes = [] {
-        std::array<char, 256> table{};
-        for (int c = 0; c < 0x20; ++c) table[c] = 'u';
-        table['\b'] = 'b';
-        table['\t'] = 't';
-        table['\n'] = 'n';
-        table['\f'] = 'f';
-        table['\r'] = 'r';
-        table['"'] = '"';
-        table['\\'] = '\\';
-        return table;
-    }();
-
     void need(std::size_t count) {
         if (static_cast<std::size_t>(end_ - at_) >= count) return;
         const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
@@ -113,28 +138,8 @@ private:
         --depth_;
     }
     void quoted(const char* text, std::size_t size) {
-        static constexpr char hex[] = "0123456789ABCDEF";
         need(size * 6 + 2);
-        char* at = at_;
-        *at++ = '"';
-        for (std::size_t i = 0; i < size; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            const char escape = escapes[c];
-            if (escape == 0) {
-                *at++ = static_cast<char>(c);
-                continue;
-            }
-            *at++ = '\\';
-            *at++ = escape;
-            if (escape == 'u') {
-                *at++ = '0';
-                *at++ = '0';
-                *at++ = hex[c >> 4];
-                *at++ = hex[c & 0xF];
-            }
-        }
-        *at++ = '"';
-        at_ = at;
+        at_ = write_quoted(at_, text, size);
     }
 
     std::string& out_;
@@ -562,6 +567,42 @@ std::string to_json(const ValidationResult& result) {
     ModelWriter writer(out);
     writer.validation(result);
     writer.finish();
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    // Sized exactly first: a stylesheet's page can be tens of megabytes.
+    std::size_t size = text.size() + 2;
+    for (const char c : text) {
+        const char escape = kEscapes[static_cast<unsigned char>(c)];
+        if (escape != 0) size += escape == 'u' ? 5 : 1;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    write_quoted(out.data() + start, text.data(), text.size());
+}
+
+std::string json_string(std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
+std::string json_text(const rapidjson::Value& value) {
+    std::string out;
+    StringSink sink{out};
+    rapidjson::Writer<StringSink> writer(sink);
+    value.Accept(writer);
+    return out;
+}
+
+std::string json_string_array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items) {
+        if (out.size() > 1) out.push_back(',');
+        append_json_string(out, item);
+    }
+    out.push_back(']');
     return out;
 }
 

@@ -3,6 +3,10 @@
 // absent optional values (never a missing key), every leaf a string except
 // `charge_indicator`. Streams with RapidJSON's Writer; no tree is built.
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <rapidjson/document.h>
 
 #include "model/document.hpp"
 
@@ -13,5 +17,19 @@ std::string to_json(const EBelgeDocument& document);
 
 // {"is_valid":…,"document_type":…,"error":…}
 std::string to_json(const ValidationResult& result);
+
+// `text` as one JSON string literal, quotes included. The host's one string writer: replies,
+// failure texts, bridge events and CLI output all go through it. Bytes pass as they are;
+// callers with text of unknown encoding make it UTF-8 first.
+std::string json_string(std::string_view text);
+
+// The same, appended to `out`.
+void append_json_string(std::string& out, std::string_view text);
+
+// A JSON array of strings.
+std::string json_string_array(const std::vector<std::string>& items);
+
+// A parsed JSON value written out again as compact text.
+std::string json_text(const rapidjson::Value& value);
 
 }  // namespace ebelge

@@ -244,9 +244,8 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs, pr
       const file = path.join(work, c.file);
       writeFileSync(file, invoiceWith(c.xslt, "TST2025000000002"));
       await h.emitOpenFiles([file]);
-      const alert = h.page.getByRole("alert");
-      await alert.waitFor({ timeout: 30_000 });
-      expect(await h.page.locator(".official-error-message").textContent()).toMatch(c.shown);
+      // The main area follows the new tab a moment later: the previous tab's error may still show.
+      await poll(() => h.page.locator(".official-error-message").textContent({ timeout: 1_000 }).catch(() => "")).toMatch(c.shown);
       expect(await h.page.locator(".official-error-hint").textContent()).toBe("Detayli gorünüme gecmeyi deneyin");
       await h.screenshot(`official-${mode}-error-${c.file.replace(/\.xml$/, "")}`);
       await h.page.getByRole("button", { name: "Detaylı" }).click();

@@ -19,6 +19,8 @@ describe("import boundaries", () => {
 
   it.each([
     ["a view takes a promotion itself", "src/views/detailed/Probe.tsx", 'import { CtaSlot } from "../../promo/CtaSlot";'],
+    ["the official view imports the detailed one", "src/views/official/Probe.tsx", 'import { LinesTable } from "../detailed/LinesTable";'],
+    ["the toolbar imports a document view", "src/views/toolbar/Probe.tsx", 'import { OfficialView } from "../official/OfficialView";'],
     ["the chrome takes a promotion itself", "src/chrome/Probe.tsx", 'import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";'],
     ["the chrome imports a view", "src/chrome/Probe.tsx", 'import { DetailedView } from "../views/detailed/DetailedView";'],
     ["a promotion imports a view", "src/promo/Probe.tsx", 'import { SearchBar } from "../views/toolbar/SearchBar";'],
@@ -35,6 +37,7 @@ describe("import boundaries", () => {
 
   it.each([
     ["a view uses search and the store", "src/views/official/Probe.tsx", 'import { findMatches } from "../../search";\nimport { useAppState } from "../../store/AppProvider";'],
+    ["the detailed view uses the shared toolbar and a state view", "src/views/detailed/Probe.tsx", 'import { SearchBar } from "../toolbar/SearchBar";\nimport { ErrorView } from "../ErrorView";'],
     ["the layout fills the slots with promotions", "src/views/AppLayout.tsx", 'import { CtaSlot } from "../promo/CtaSlot";\nimport { Header } from "../chrome/Header";'],
     ["the host bridge reports through the store's action shapes", "src/platform/Probe.ts", 'import type { Dispatch } from "../store/types";'],
     ["a test reaches across layers", "src/chrome/Probe.test.tsx", 'import { AppLayout } from "../views/AppLayout";\nimport { renderWithStore } from "../test/renderWithStore";'],

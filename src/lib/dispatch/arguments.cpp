@@ -1,75 +1,64 @@
 #include "lib/dispatch/arguments.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "model/json_writer.hpp"
 
 namespace ebelge::dispatch {
 
 Arguments::Arguments(std::string_view command, const rapidjson::Value& object)
     : command_(command), object_(object) {}
 
-Reply Arguments::refusal(std::string_view key, std::string_view reason) const {
+std::string refusal_text(std::string_view command, std::string_view key, std::string_view reason) {
     std::string text = "invalid args `";
-    text.append(key).append("` for command `").append(command_).append("`: ").append(reason);
-    return Reply::failure(text);
+    text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+    return text;
 }
 
-Decoded<std::string> Arguments::string(std::string_view key) const {
-    if (!object_.IsObject()) {
-        return Decoded<std::string>::refused(
-            refusal(key, "invalid type: " + describe_json_type(object_) + ", expected an argument object"));
-    }
-    const auto member = object_.FindMember(
-        rapidjson::Value(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
-    if (member == object_.MemberEnd()) {
-        std::string reason = "command ";
-        reason.append(command_).append(" missing required key ").append(key);
-        return Decoded<std::string>::refused(refusal(key, reason));
-    }
-    const rapidjson::Value& value = member->value;
-    if (!value.IsString()) {
-        return Decoded<std::string>::refused(
-            refusal(key, "invalid type: " + describe_json_type(value) + ", expected a string"));
-    }
-    return Decoded<std::string>::value(std::string(value.GetString(), value.GetStringLength()));
+HostError Arguments::refusal(std::string_view key, std::string_view reason) const {
+    return HostError{ErrorCode::InvalidArguments, refusal_text(command_, key, reason)};
 }
 
-Decoded<std::vector<std::string>> Arguments::strings(std::string_view key) const {
-    using Strings = Decoded<std::vector<std::string>>;
+Result<const rapidjson::Value*> Arguments::member(std::string_view key) const {
     if (!object_.IsObject()) {
-        return Strings::refused(
-            refusal(key, "invalid type: " + describe_json_type(object_) + ", expected an argument object"));
+        return refusal(key, "invalid type: " + describe_json_type(object_) + ", expected an argument object");
     }
-    const auto member = object_.FindMember(
+    const auto found = object_.FindMember(
         rapidjson::Value(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
-    if (member == object_.MemberEnd()) {
+    if (found == object_.MemberEnd()) {
         std::string reason = "command ";
         reason.append(command_).append(" missing required key ").append(key);
-        return Strings::refused(refusal(key, reason));
+        return refusal(key, reason);
     }
-    const rapidjson::Value& value = member->value;
-    if (!value.IsArray()) {
-        return Strings::refused(refusal(key, "invalid type: " + describe_json_type(value) + ", expected a sequence"));
-    }
+    return &found->value;
+}
+
+Result<std::string> Arguments::string(std::string_view key) const {
+    auto found = member(key);
+    if (!found) return std::move(found).take_error();
+    const rapidjson::Value& value = *found.value();
+    if (!value.IsString()) return refusal(key, "invalid type: " + describe_json_type(value) + ", expected a string");
+    return std::string(value.GetString(), value.GetStringLength());
+}
+
+Result<std::vector<std::string>> Arguments::strings(std::string_view key) const {
+    auto found = member(key);
+    if (!found) return std::move(found).take_error();
+    const rapidjson::Value& value = *found.value();
+    if (!value.IsArray()) return refusal(key, "invalid type: " + describe_json_type(value) + ", expected a sequence");
     std::vector<std::string> items;
     items.reserve(value.Size());
     for (const auto& item : value.GetArray()) {
         if (!item.IsString()) {
-            return Strings::refused(refusal(
-                key, "invalid type: " + describe_json_type(item) + " at index " + std::to_string(items.size()) +
-                         ", expected a string"));
+            return refusal(key, "invalid type: " + describe_json_type(item) + " at index " + std::to_string(items.size()) +
+                                    ", expected a string");
         }
         items.emplace_back(item.GetString(), item.GetStringLength());
     }
-    return Strings::value(std::move(items));
+    return items;
 }
 
 std::string describe_json_type(const rapidjson::Value& value) {
     const auto with_literal = [&](const char* kind) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        value.Accept(writer);
-        return std::string(kind) + " `" + std::string(buffer.GetString(), buffer.GetSize()) + "`";
+        return std::string(kind) + " `" + json_text(value) + "`";
     };
     switch (value.GetType()) {
         case rapidjson::kNullType: return "null";

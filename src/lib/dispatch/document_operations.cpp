@@ -9,7 +9,7 @@ namespace {
 Handler with_file_path(Reply (*command)(const std::string&)) {
     return [command](const Arguments& args) -> Reply {
         auto path = args.string("filePath");
-        if (!path.ok()) return path.refusal();
+        if (!path.ok()) return Reply::failure(path.error());
         return command(path.value());
     };
 }

@@ -9,9 +9,9 @@ OperationRegistry host_operations() {
     OperationRegistry registry = document_operations();
     registry.add("transform_xslt", [](const Arguments& args) -> Reply {
         auto xml = args.string("xml");
-        if (!xml.ok()) return xml.refusal();
+        if (!xml.ok()) return Reply::failure(xml.error());
         auto xslt = args.string("xslt");
-        if (!xslt.ok()) return xslt.refusal();
+        if (!xslt.ok()) return Reply::failure(xslt.error());
         return commands::transform_xslt(xml.value(), xslt.value());
     });
     add_document_list_operations(registry);

@@ -10,22 +10,22 @@ namespace ebelge::dispatch {
 void add_document_list_operations(OperationRegistry& registry) {
     registry.add("document_list_rows", [](const Arguments& args) -> Reply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return paths.refusal();
+        if (!paths.ok()) return Reply::failure(paths.error());
         return Reply::success(doclist::to_json(doclist::build_rows(paths.value())));
     });
     registry.add("export_document_list", [](const Arguments& args) -> Reply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return paths.refusal();
+        if (!paths.ok()) return Reply::failure(paths.error());
         auto format_name = args.string("format");
-        if (!format_name.ok()) return format_name.refusal();
+        if (!format_name.ok()) return Reply::failure(format_name.error());
         const auto format = doclist::format_named(format_name.value());
-        if (!format) return args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx");
+        if (!format) return Reply::failure(args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx"));
         auto output = args.string("outputPath");
-        if (!output.ok()) return output.refusal();
+        if (!output.ok()) return Reply::failure(output.error());
 
         const std::vector<doclist::Row> rows = doclist::build_rows(paths.value());
         const auto written = doclist::write_file(rows, *format, output.value());
-        if (!written) return Reply::failure(written.error().text());
+        if (!written) return Reply::failure(written.error());
         std::size_t failed = 0;
         for (const auto& row : rows) failed += row.parsed ? 0 : 1;
 

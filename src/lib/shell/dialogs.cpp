@@ -25,18 +25,6 @@ std::vector<FileFilter> read_filters(const rapidjson::Value& args) {
     return filters;
 }
 
-// A member that is absent or null reads as nullptr; a string as itself; anything else refuses.
-const rapidjson::Value* optional_string(const rapidjson::Value& args, const char* key, bool& mistyped) {
-    mistyped = false;
-    const auto member = args.FindMember(key);
-    if (member == args.MemberEnd() || member->value.IsNull()) return nullptr;
-    if (!member->value.IsString()) {
-        mistyped = true;
-        return nullptr;
-    }
-    return &member->value;
-}
-
 }  // namespace
 
 OpenDialogRequest read_open_dialog_args(const rapidjson::Value& args) {
@@ -49,40 +37,36 @@ OpenDialogRequest read_open_dialog_args(const rapidjson::Value& args) {
     return request;
 }
 
-DialogArgs<SaveDialogRequest> read_save_dialog_args(const rapidjson::Value& args) {
-    const dispatch::Arguments view(kSaveDialog, args);
-    if (!args.IsObject()) {
-        return {std::nullopt, view.refusal("defaultName", "invalid type: " + dispatch::describe_json_type(args) +
-                                                              ", expected an argument object")};
-    }
+Result<SaveDialogRequest> read_save_dialog_args(const rapidjson::Value& args) {
+    const auto refuse = [](std::string_view key, std::string_view reason) {
+        return HostError{ErrorCode::InvalidArguments, dispatch::refusal_text(kSaveDialog, key, reason)};
+    };
+    const auto mistyped = [&](std::string_view key, const rapidjson::Value& value, const char* expected) {
+        return refuse(key, "invalid type: " + dispatch::describe_json_type(value) + ", " + expected);
+    };
+    if (!args.IsObject()) return mistyped("defaultName", args, "expected an argument object");
     SaveDialogRequest request;
-    bool mistyped = false;
-    if (const auto* name = optional_string(args, "defaultName", mistyped)) {
-        request.default_name.assign(name->GetString(), name->GetStringLength());
+    if (const auto name = args.FindMember("defaultName"); name != args.MemberEnd() && !name->value.IsNull()) {
+        if (!name->value.IsString()) return mistyped("defaultName", name->value, "expected a string");
+        request.default_name.assign(name->value.GetString(), name->value.GetStringLength());
         if (request.default_name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
-            return {std::nullopt, view.refusal("defaultName", "a file name without a folder is expected")};
+            return refuse("defaultName", "a file name without a folder is expected");
         }
-    } else if (mistyped) {
-        return {std::nullopt, view.refusal("defaultName", "invalid type: " + dispatch::describe_json_type(
-                                                              args["defaultName"]) + ", expected a string")};
     }
-    if (const auto* folder = optional_string(args, "defaultFolder", mistyped)) {
-        const std::string text(folder->GetString(), folder->GetStringLength());
+    if (const auto folder = args.FindMember("defaultFolder"); folder != args.MemberEnd() && !folder->value.IsNull()) {
+        if (!folder->value.IsString()) return mistyped("defaultFolder", folder->value, "expected a string");
+        const std::string text(folder->value.GetString(), folder->value.GetStringLength());
         if (text == "documents") {
             request.folder = SaveDialogRequest::Folder::Documents;
         } else if (!text.empty() && text.front() == '/' && text.find('\0') == std::string::npos) {
             request.folder = SaveDialogRequest::Folder::Path;
             request.folder_path = text;
         } else {
-            return {std::nullopt,
-                    view.refusal("defaultFolder", "expected \"documents\", an absolute path or null")};
+            return refuse("defaultFolder", "expected \"documents\", an absolute path or null");
         }
-    } else if (mistyped) {
-        return {std::nullopt, view.refusal("defaultFolder", "invalid type: " + dispatch::describe_json_type(
-                                                                args["defaultFolder"]) + ", expected a string")};
     }
     request.filters = read_filters(args);
-    return {std::move(request), Reply{}};
+    return request;
 }
 
 std::string any_case_pattern(std::string_view extension) {

@@ -8,7 +8,7 @@
 
 #include <rapidjson/document.h>
 
-#include "commands/reply.hpp"
+#include "model/host_error.hpp"
 
 namespace ebelge::shell {
 
@@ -30,19 +30,13 @@ struct SaveDialogRequest {
     std::vector<FileFilter> filters;
 };
 
-// A request, or the refusal the page gets back instead of a dialog.
-template <class T>
-struct DialogArgs {
-    std::optional<T> request;
-    Reply refusal;
-};
-
 // {multiple?, filters?}; malformed filters are left out, as before.
 OpenDialogRequest read_open_dialog_args(const rapidjson::Value& args);
 
 // {defaultName?, defaultFolder?, filters?}. defaultName is a file name (no '/' or NUL);
 // defaultFolder is "documents" (the user's documents folder), an absolute path, or null.
-DialogArgs<SaveDialogRequest> read_save_dialog_args(const rapidjson::Value& args);
+// Anything else is refused (ErrorCode::InvalidArguments).
+Result<SaveDialogRequest> read_save_dialog_args(const rapidjson::Value& args);
 
 // "xml" -> "*.[xX][mM][lL]": glob patterns are case-sensitive, the filters are not.
 std::string any_case_pattern(std::string_view extension);

@@ -32,7 +32,8 @@ const opened = (id: string, xsltData: XsltData | null): Action[] => [
 ];
 
 describe("view boundaries", () => {
-  it("a view that fails shows a Turkish error in its tab only, and offers the tab's other view", () => {
+  // It draws the whole layout several times: room for a busy machine.
+  it("a view that fails shows a Turkish error in its tab only, and offers the tab's other view", { timeout: 20_000 }, () => {
     const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
     const state = stateAfter([
       ...opened("good", null),

@@ -6,7 +6,9 @@ import { AlertIcon } from "../theme/icons";
 import "./views.css";
 
 export const VIEW_FAULT_TITLE = "Bu görünüm gösterilemedi";
-export const VIEW_FAULT_HINT = "Diğer sekmeler açık kalır. Belgeyi diğer görünümde açmayı ya da yeniden açmayı deneyin.";
+const VIEW_FAULT_HINT = "Diğer sekmeler açık kalır.";
+const TRY_OTHER_VIEW = "Belgeyi diğer görünümde açmayı deneyin.";
+const TRY_REOPENING = "Belgeyi yeniden açmayı deneyin.";
 
 interface Props {
   children: ReactNode;
@@ -43,7 +45,7 @@ export class ViewBoundary extends Component<Props, { error: unknown }> {
             </span>
           </div>
           {detail && <p className="error-message">{detail}</p>}
-          <p className="error-help">{VIEW_FAULT_HINT}</p>
+          <p className="error-help">{VIEW_FAULT_HINT} {action ? TRY_OTHER_VIEW : TRY_REOPENING}</p>
           {action && (
             <button type="button" className="view-fault-action" onClick={action.run}>
               {action.label}

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <thread>
 
+#include "io/posix_file.hpp"
+#include "io/private_folder.hpp"
+
 namespace ebelge::platform::instance {
 namespace {
 
@@ -32,28 +35,7 @@ std::string env_or_empty(const char* name) {
 
 }  // namespace
 
-bool is_private_dir(const std::string& dir, std::string& error) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        error = dir + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = dir + " is not a folder";
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        error = dir + " belongs to another user";
-        return false;
-    }
-    if ((st.st_mode & 077) != 0) {
-        error = dir + " is open to other users";
-        return false;
-    }
-    return true;
-}
-
-std::optional<ChannelPaths> private_channel_paths(std::string& error) {
+Result<ChannelPaths> private_channel_paths() {
     std::string dir;
     const std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
     if (!runtime.empty() && runtime.front() == '/') {
@@ -64,16 +46,15 @@ std::optional<ChannelPaths> private_channel_paths(std::string& error) {
         dir = tmp + "/telvaro-ebelge-" + std::to_string(::geteuid());
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = dir + ": " + std::strerror(errno);
-        return std::nullopt;
+        const int error = errno;
+        return HostError{ErrorCode::IoError, dir + ": " + os_error_text(error)};
     }
-    if (!is_private_dir(dir, error)) return std::nullopt;
+    if (auto checked = check_private_folder(dir); !checked) return std::move(checked).take_error();
 
     ChannelPaths paths{dir, dir + "/" + kAppId + ".lock", dir + "/" + kAppId + ".sock"};
     sockaddr_un probe;
     if (!fill_address(paths.socket, probe)) {
-        error = paths.socket + ": path too long for a socket";
-        return std::nullopt;
+        return HostError{ErrorCode::IoError, paths.socket + ": path too long for a socket"};
     }
     return paths;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Single instance per user: a lock (flock) and a Unix-domain socket in a private per-user folder.
-// Plain POSIX: the window side hooks the listening socket into its own event loop.
+// Plain POSIX (Linux and macOS): the window side hooks the listening socket into its own event
+// loop and gives each message to the shell (lib/shell/handoff.hpp).
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
+
+#include "model/host_error.hpp"
 
 namespace ebelge::platform::instance {
 
@@ -15,12 +17,9 @@ struct ChannelPaths {
 };
 
 // $XDG_RUNTIME_DIR/telvaro-ebelge when XDG_RUNTIME_DIR is set, otherwise
-// <tmp>/telvaro-ebelge-<uid>. The folder is created with mode 0700 and checked with lstat;
-// a folder that is not ours, is reachable by others or is a link is refused (nullopt, error set).
-std::optional<ChannelPaths> private_channel_paths(std::string& error);
-
-// Checks that `dir` is a real folder owned by this user with no access for group or others.
-bool is_private_dir(const std::string& dir, std::string& error);
+// <tmp>/telvaro-ebelge-<uid>. The folder is created with mode 0700 and checked by the
+// private-folder rule (io/private_folder.hpp); a folder that breaks it is refused.
+Result<ChannelPaths> private_channel_paths();
 
 enum class Role {
     Primary,      // holds the lock; listen_fd receives hand-offs (or is -1 if the socket failed)

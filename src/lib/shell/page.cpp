@@ -1,10 +1,9 @@
-#include "link_rule.hpp"
+#include "lib/shell/page.hpp"
 
-namespace ebelge::platform {
-namespace {
+namespace ebelge::shell {
 
 // Registered on the window in the bubbling phase, so the page's own handlers run first.
-constexpr const char* kLinkRuleScript = R"JS((() => {
+const std::string_view kLinkRuleScript = R"JS((() => {
   const allowed = new Set(["http:", "https:", "mailto:", "tel:"]);
   window.addEventListener("click", (event) => {
     if (event.button !== 0 || event.metaKey || event.altKey || event.defaultPrevented) return;
@@ -22,14 +21,8 @@ constexpr const char* kLinkRuleScript = R"JS((() => {
   }, false);
 })();)JS";
 
-}  // namespace
+const std::string_view kSearchFromFrameScript =
+    "(() => { const el = document.activeElement;"
+    " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('open-search')); })();";
 
-void install_link_rule(WebKitUserContentManager* manager) {
-    WebKitUserScript* script =
-        webkit_user_script_new(kLinkRuleScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-}
-
-}  // namespace ebelge::platform
+}  // namespace ebelge::shell

@@ -1,8 +1,8 @@
-#include "handoff.hpp"
+#include "lib/shell/handoff.hpp"
 
 #include <string_view>
 
-namespace ebelge::platform::instance {
+namespace ebelge::shell {
 namespace {
 
 constexpr std::string_view kHeader = "telvaro-ebelge-handoff/1";
@@ -53,4 +53,4 @@ std::vector<std::string> handoff_paths(const Handoff& handoff) {
     return paths;
 }
 
-}  // namespace ebelge::platform::instance
+}  // namespace ebelge::shell

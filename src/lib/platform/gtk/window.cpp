@@ -3,31 +3,23 @@
 
 #include <string>
 
-#include "app.hpp"
-#include "scheme.hpp"
+#include "gtk_backend.hpp"
+#include "lib/shell/navigation.hpp"
+#include "lib/shell/page.hpp"
 
 namespace ebelge::platform {
 namespace {
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 800;
-constexpr int kMinWidth = 800;
-constexpr int kMinHeight = 600;
-
-// Only our own origin, and the in-memory pages the official view frames, may load.
-bool is_allowed_navigation(const char* uri) {
-    if (!uri) return false;
-    if (is_own_uri(uri)) return true;
-    if (g_str_has_prefix(uri, "blob:")) return is_own_uri(uri + 5);
-    return g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0;
-}
+using namespace ebelge::shell;
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
-            if (is_allowed_navigation(webkit_uri_request_get_uri(request))) {
+            // Only our own origin, and the in-memory pages the official view frames, may load.
+            const char* uri = webkit_uri_request_get_uri(request);
+            if (uri && is_allowed_navigation(uri)) {
                 webkit_policy_decision_use(decision);
             } else {
                 webkit_policy_decision_ignore(decision);
@@ -53,7 +45,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_close(WebKitWebView*, gpointer data) {
-    gtk_widget_destroy(GTK_WIDGET(static_cast<App*>(data)->window));
+    gtk_widget_destroy(GTK_WIDGET(static_cast<GtkBackend*>(data)->window()));
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -62,8 +54,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
-    App& app = *static_cast<App*>(data);
-    show_message_box(app.window, GTK_MESSAGE_INFO, webkit_script_dialog_get_message(dialog));
+    show_message_box(static_cast<GtkBackend*>(data)->window(), GTK_MESSAGE_INFO,
+                     webkit_script_dialog_get_message(dialog));
     return TRUE;
 }
 
@@ -84,47 +76,37 @@ bool is_zoom_key(guint keyval) {
     }
 }
 
-// The official view's frame is sandboxed without scripts; whether a key press inside it reaches
-// the listener the page put on it depends on the engine. So when the focus is in a frame, the
-// host itself sends the page "open-search" on Ctrl/Cmd+F (opening the search bar twice is
-// harmless); elsewhere the page's own shortcut handles the key.
-constexpr const char* kSearchFromFrame =
-    "(() => { const el = document.activeElement;"
-    " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('open-search')); })();";
-
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
     const bool mod = (mods & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
     if (!mod) return FALSE;
     if (is_zoom_key(event->keyval)) return FALSE;  // left to the page; zoom itself is pinned
     if (event->keyval == GDK_KEY_f && !(mods & (GDK_SHIFT_MASK | GDK_MOD1_MASK))) {
-        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), kSearchFromFrame, -1, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
+        static_cast<GtkBackend*>(data)->evaluate_script(std::string(kSearchFromFrameScript));
     }
     return FALSE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<App*>(data)->events.page_replaced();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkBackend*>(data)->shell().page_replaced();
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
     // Refused navigations also end here; only our own page failing to load is worth a line.
-    if (is_own_uri(uri)) g_printerr("telvaro-ebelge: cannot load %s: %s\n", uri, error->message);
+    if (uri && is_own_uri(uri)) g_printerr("telvaro-ebelge: cannot load %s: %s\n", uri, error->message);
     return FALSE;
 }
 
 gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;  // our own doing, on the way out
-    App& app = *static_cast<App*>(data);
     g_printerr("telvaro-ebelge: the web view stopped unexpectedly\n");
-    show_message_box(app.window, GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
+    show_message_box(static_cast<GtkBackend*>(data)->window(), GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
     gtk_main_quit();
     return TRUE;
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
-    return static_cast<App*>(data)->view;
+    return static_cast<GtkBackend*>(data)->view();
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -136,7 +118,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-WebKitWebContext* make_web_context(App& app) {
+WebKitWebContext* make_web_context() {
     // localStorage and the rest of the view's own data live in the user's data folder.
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
@@ -147,11 +129,6 @@ WebKitWebContext* make_web_context(App& app) {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_app_scheme(context);
-    if (app.automation) {
-        webkit_web_context_set_automation_allowed(context, TRUE);
-        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
-    }
     return context;
 }
 
@@ -176,55 +153,60 @@ void show_message_box(GtkWindow* parent, GtkMessageType type, const std::string&
     gtk_widget_destroy(box);
 }
 
-bool create_main_window(App& app, std::string& error) {
-    WebKitWebContext* context = make_web_context(app);
+Result<Done> GtkBackend::create_window(shell::Shell& shell, bool automation) {
+    shell_ = &shell;
+    automation_ = automation;
+    WebKitWebContext* context = make_web_context();
+    connect_scheme(context);
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitSettings* settings = make_settings();
     GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                           "settings", settings, "is-controlled-by-automation",
-                                          app.automation ? TRUE : FALSE, nullptr));
+                                          automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(context);
     if (!view) {
         g_object_unref(content);
-        error = "the web view could not be created";
-        return false;
+        return HostError{ErrorCode::Unsupported, "the web view could not be created"};
     }
-    app.view = WEBKIT_WEB_VIEW(view);
-    app.events.attach(app.view);
-    install_bridge(app, content);
+    view_ = WEBKIT_WEB_VIEW(view);
+    connect_bridge(content);
     g_object_unref(content);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    app.window = GTK_WINDOW(window);
+    window_ = GTK_WINDOW(window);
     gtk_widget_set_name(window, kWindowLabel);
-    gtk_window_set_role(app.window, kWindowLabel);
-    gtk_window_set_title(app.window, kWindowTitle);
-    gtk_window_set_icon_name(app.window, kProgramName);
-    gtk_window_set_default_size(app.window, kWidth, kHeight);
+    gtk_window_set_role(window_, kWindowLabel);
+    gtk_window_set_title(window_, kWindowTitle);
+    gtk_window_set_icon_name(window_, kProgramName);
+    gtk_window_set_default_size(window_, kWindowWidth, kWindowHeight);
     GdkGeometry hints{};
-    hints.min_width = kMinWidth;
-    hints.min_height = kMinHeight;
-    gtk_window_set_geometry_hints(app.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_resizable(app.window, TRUE);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
+    hints.min_width = kWindowMinWidth;
+    hints.min_height = kWindowMinHeight;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(window_, TRUE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), &app);
-    g_signal_connect(view, "close", G_CALLBACK(on_close), &app);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
-    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), &app);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), &app);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &app);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
-    install_file_drop(app);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    install_file_drop(*this);
 
-    webkit_web_view_load_uri(app.view, kStartUri);
+    webkit_web_view_load_uri(view_, kStartUri);
     gtk_widget_show_all(window);
-    gtk_widget_grab_focus(GTK_WIDGET(app.view));
-    return true;
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return Done{};
 }
 
 }  // namespace ebelge::platform

@@ -1,13 +1,15 @@
-#include "assets.hpp"
+#include "lib/shell/assets.hpp"
 
 #include <array>
-#include <utility>
 
-namespace ebelge::platform {
+#include "lib/shell/navigation.hpp"
+#include "lib/shell/page.hpp"
 
-const Asset* find_asset(std::string_view path) {
+namespace ebelge::shell {
+
+const Asset* find_asset(std::span<const Asset> assets, std::string_view path) {
     if (path.empty() || path == "/") path = "/index.html";
-    for (const Asset& asset : embedded_assets()) {
+    for (const Asset& asset : assets) {
         if (path == asset.path) return &asset;
     }
     return nullptr;
@@ -33,4 +35,17 @@ const char* content_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-}  // namespace ebelge::platform
+std::optional<AssetResponse> serve_asset(std::span<const Asset> assets, std::string_view uri) {
+    if (!is_own_uri(uri)) return std::nullopt;
+    const Asset* asset = find_asset(assets, parse_uri(uri)->path);
+    if (!asset) return std::nullopt;
+    const std::string type = content_type_for(asset->path);
+    return AssetResponse{asset,
+                         type,
+                         {{"Content-Type", type},
+                          {"Content-Security-Policy", kContentSecurityPolicy},
+                          {"X-Content-Type-Options", "nosniff"},
+                          {"Cache-Control", "no-store"}}};
+}
+
+}  // namespace ebelge::shell

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app.hpp"
+#include "gtk_backend.hpp"
 
 namespace ebelge::platform {
 namespace {
 
 struct DropWatch {
-    App* app = nullptr;
+    GtkBackend* backend = nullptr;
     GdkDragContext* context = nullptr;  // the drag the fields below belong to; not owned
     std::vector<std::string> paths;
     bool have_data = false;
@@ -36,7 +36,7 @@ void start_watching(DropWatch& watch, GdkDragContext* context) {
 void report_if_ready(DropWatch& watch) {
     if (!watch.dropped || !watch.have_data || watch.reported) return;
     watch.reported = true;
-    watch.app->events.emit_file_drop(watch.paths);
+    watch.backend->shell().files_dropped(watch.paths);
 }
 
 std::vector<std::string> paths_from_uri_list(GtkSelectionData* data) {
@@ -85,10 +85,10 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkS
 
 }  // namespace
 
-void install_file_drop(App& app) {
+void install_file_drop(GtkBackend& backend) {
     auto* watch = new DropWatch{};  // lives as long as the view
-    watch->app = &app;
-    GtkWidget* view = GTK_WIDGET(app.view);
+    watch->backend = &backend;
+    GtkWidget* view = GTK_WIDGET(backend.view());
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), watch);
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), watch);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), watch);

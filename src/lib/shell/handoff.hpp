@@ -1,13 +1,14 @@
 #pragma once
-// The hand-off message a second copy sends to the running copy: its working directory and its
-// whole argument list (program path first). Each element travels whole, so a file name may hold
-// any byte but NUL. Plain C++: no GTK, no sockets.
+// The start-up paths. The viewer's own command line and the hand-off a second copy sends to the
+// running copy take one road: a working directory and a whole argument list (program path
+// first), turned into paths by handoff_paths. On the wire each element travels whole, so a file
+// name may hold any byte but NUL. Plain C++: no window system, no sockets.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace ebelge::platform::instance {
+namespace ebelge::shell {
 
 // Upper bound of one hand-off message. The kernel's own argument limit is 2 MiB, so a real
 // command line always fits; anything larger on the socket is dropped unread.
@@ -32,4 +33,4 @@ std::vector<std::string> handoff_paths(const Handoff& handoff);
 
 std::string resolve_against(const std::string& working_dir, const std::string& path);
 
-}  // namespace ebelge::platform::instance
+}  // namespace ebelge::shell

@@ -5,17 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "app.hpp"
+#include "gtk_backend.hpp"
 #include "instance/channel.hpp"
-#include "instance/handoff.hpp"
 #include "io/extraction_folder.hpp"
+#include "lib/shell/handoff.hpp"
+#include "lib/shell/page.hpp"
+#include "lib/shell/shell.hpp"
 
 namespace {
 
+using namespace ebelge;
 using namespace ebelge::platform;
 
 std::string current_dir() {
@@ -27,39 +29,20 @@ std::string current_dir() {
     return buf.data();
 }
 
-// A later copy hands its working directory and arguments to the running one. true when the
-// running copy took them; false means no channel answered and this copy starts on its own.
-bool hand_off(const instance::ChannelPaths& paths, int argc, char** argv) {
-    // An unreadable working directory (deleted, say) still hands absolute paths over whole.
+// The command line as a hand-off: this copy's working directory and its whole argument list.
+// An unreadable working directory (deleted, say) still carries absolute paths whole.
+shell::Handoff command_line(int argc, char** argv) {
     std::string working_dir = current_dir();
     if (working_dir.empty()) working_dir.push_back('/');
-    instance::Handoff handoff{std::move(working_dir), std::vector<std::string>(argv, argv + argc)};
-    const std::string message = instance::encode_handoff(handoff);
-    if (message.size() > instance::kMaxHandoffBytes) return false;
+    return shell::Handoff{std::move(working_dir), std::vector<std::string>(argv, argv + argc)};
+}
+
+// A later copy hands its command line to the running one. true when the running copy took it;
+// false means no channel answered and this copy starts on its own.
+bool hand_off(const instance::ChannelPaths& paths, const shell::Handoff& handoff) {
+    const std::string message = shell::encode_handoff(handoff);
+    if (message.size() > shell::kMaxHandoffBytes) return false;
     return instance::send_to_running(paths.socket, message, std::chrono::milliseconds(1000));
-}
-
-struct StartupPaths {
-    App* app;
-    std::vector<std::string> paths;
-};
-
-gboolean emit_startup_paths(gpointer data) {
-    auto* startup = static_cast<StartupPaths*>(data);
-    startup->app->events.emit_open_files(startup->paths);
-    delete startup;
-    return G_SOURCE_REMOVE;
-}
-
-// The command line's paths, as given, about 500 ms after start, from one short-lived thread.
-// The page may subscribe later; the event hub holds them until it does.
-void forward_startup_paths(App& app, int argc, char** argv) {
-    if (argc < 2) return;
-    auto* startup = new StartupPaths{&app, std::vector<std::string>(argv + 1, argv + argc)};
-    std::thread([startup] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        g_idle_add(emit_startup_paths, startup);
-    }).detach();
 }
 
 // WebKit's DMA-BUF renderer paints nothing on machines without a GPU render node (virtual
@@ -74,16 +57,16 @@ void prefer_working_renderer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const shell::Handoff startup = command_line(argc, argv);
     // Single instance, before any window exists and before a display is needed.
     int listen_fd = -1;
-    std::string channel_error;
-    if (auto paths = instance::private_channel_paths(channel_error)) {
-        instance::Instance self = instance::acquire_instance(*paths);
-        if (self.role == instance::Role::Secondary && hand_off(*paths, argc, argv)) return 0;
+    if (auto paths = instance::private_channel_paths()) {
+        instance::Instance self = instance::acquire_instance(paths.value());
+        if (self.role == instance::Role::Secondary && hand_off(paths.value(), startup)) return 0;
         listen_fd = self.listen_fd;  // the lock fd stays open (and held) until exit
     } else {
         g_printerr("telvaro-ebelge: single-instance channel unavailable (%s); running on our own\n",
-                   channel_error.c_str());
+                   paths.error().message.c_str());
     }
 
     // Archives extracted over a week ago belong to no open tab any more. Done before any window
@@ -91,8 +74,8 @@ int main(int argc, char** argv) {
     ebelge::remove_stale_extractions(ebelge::ExtractionFolder::default_path());
 
     prefer_working_renderer();
-    g_set_prgname(kProgramName);
-    g_set_application_name(kWindowTitle);
+    g_set_prgname(shell::kProgramName);
+    g_set_application_name(shell::kWindowTitle);
     // GTK must not take options out of the argument list: every argument is a path.
     if (!gtk_init_check(nullptr, nullptr)) {
         g_printerr("telvaro-ebelge: cannot open the window: no graphical display is available "
@@ -100,18 +83,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    static App app;
+    static GtkBackend backend;
+    static shell::Shell app(backend, shell::embedded_assets());
+    app.attach();
     const char* automation = std::getenv("TELVARO_EBELGE_AUTOMATION");
-    app.automation = automation && std::strcmp(automation, "1") == 0;
-
-    std::string error;
-    if (!create_main_window(app, error)) {
+    const auto created = backend.create_window(app, automation && std::strcmp(automation, "1") == 0);
+    if (!created) {
+        const std::string& error = created.error().message;
         g_printerr("telvaro-ebelge: cannot start the web view: %s\n", error.c_str());
         show_message_box(nullptr, GTK_MESSAGE_ERROR, "Telvaro e-Belge cannot start: " + error);
         return 1;
     }
-    if (listen_fd >= 0) listen_for_handoffs(app, listen_fd);
-    forward_startup_paths(app, argc, argv);
+    if (listen_fd >= 0) listen_for_handoffs(backend, listen_fd);
+    // Held by the shell until the page listens for "open-files".
+    app.open_from(startup);
     gtk_main();
     return 0;
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The bridge's message format and its permission list. The page posts a JSON text
+// {"cmd": name, "args": {...}}; every answer is a JSON text {"ok": bool, "value": ...}, so a
+// failure reaches the page as the host's own string and not as the engine's error object.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+#include "commands/reply.hpp"
+#include "model/host_error.hpp"
+
+namespace ebelge::shell {
+
+// The window's own operations. With the dispatcher's commands they are the whole permission
+// list: the page can call nothing else.
+inline constexpr std::array<std::string_view, 6> kWindowOperations = {
+    "open_file_dialog", "save_file_dialog", "open_url", "toggle_maximize", "listen_event", "unlisten_event"};
+
+bool is_window_operation(std::string_view name);
+
+struct BridgeCall {
+    std::string name;
+    rapidjson::Document message;  // owns `args`
+    const rapidjson::Value* args = nullptr;  // an empty object when the message has none
+};
+
+// "Invalid bridge message" (InvalidArguments) unless the text is an object with a string "cmd".
+Result<BridgeCall> read_bridge_message(std::string_view text);
+
+// {"ok":true,"value":<json>} or {"ok":false,"value":<json string>}.
+std::string reply_text(const Reply& reply);
+
+}  // namespace ebelge::shell

@@ -1,0 +1,44 @@
+#include "lib/shell/shell.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "lib/shell/page.hpp"
+#include "lib/shell/protocol.hpp"
+
+namespace ebelge::shell {
+
+Shell::Shell(Backend& backend, std::span<const Asset> assets)
+    : backend_(backend),
+      assets_(assets),
+      events_([&backend](const std::string& script) { backend.evaluate_script(script); }),
+      // The document commands and the host transform the official view falls back to.
+      service_(dispatch::host_operations()) {}
+
+void Shell::attach() {
+    backend_.install_bridge([this](std::string_view message, ReplyFn reply) { receive(message, std::move(reply)); },
+                            kLinkRuleScript);
+    backend_.register_scheme([this](std::string_view uri) { return serve_asset(assets_, uri); });
+}
+
+bool Shell::handoff_received(const std::string& message) {
+    auto handoff = decode_handoff(message);
+    if (!handoff) return false;
+    open_from(*handoff);  // at once; the window is not raised
+    return true;
+}
+
+bool Shell::is_document_command(std::string_view name) const {
+    return service_.dispatcher().registry().find(name) != nullptr;
+}
+
+void Shell::call_document_command(const std::string& name, std::string args_json, ReplyFn reply) {
+    auto shared = std::make_shared<ReplyFn>(std::move(reply));
+    Backend& backend = backend_;
+    service_.call(name, std::move(args_json), [shared, &backend](Reply result) {
+        // On a worker thread: the page is answered on the main thread.
+        backend.run_on_main([shared, text = reply_text(result)] { (*shared)(text); });
+    });
+}
+
+}  // namespace ebelge::shell

@@ -1,0 +1,60 @@
+// The window's own operations the page may call: the open and save dialogs, the URL opener,
+// the maximise toggle and event subscription. Arguments are checked here; the backend only
+// shows and opens. Printing will join them as "print" (Backend::print).
+#include <string>
+#include <vector>
+
+#include "io/text_decoders.hpp"
+#include "lib/shell/event_hub.hpp"
+#include "lib/shell/protocol.hpp"
+#include "lib/shell/shell.hpp"
+#include "model/json_writer.hpp"
+
+namespace ebelge::shell {
+namespace {
+
+void answer(const ReplyFn& reply, const Reply& result) { reply(reply_text(result)); }
+
+}  // namespace
+
+void Shell::run_window_operation(std::string_view name, const rapidjson::Value& args, ReplyFn reply) {
+    if (name == "open_file_dialog") {
+        backend_.open_file_dialog(read_open_dialog_args(args), [reply](std::optional<std::vector<std::string>> paths) {
+            answer(reply, Reply::success(paths ? paths_to_json(*paths) : "null"));  // null: cancelled
+        });
+        return;
+    }
+    if (name == "save_file_dialog") {
+        auto request = read_save_dialog_args(args);
+        if (!request) return answer(reply, Reply::failure(request.error()));
+        backend_.save_file_dialog(request.value(), [reply](std::optional<std::string> path) {
+            // A name the user typed is UTF-8; a folder's bytes may not be.
+            answer(reply, Reply::success(path ? json_string(decode_utf8_lossy(*path)) : "null"));
+        });
+        return;
+    }
+    if (name == "open_url") {
+        if (!args.IsObject() || !args.HasMember("url") || !args["url"].IsString()) {
+            return answer(reply, Reply::failure("invalid args `url` for command `open_url`"));
+        }
+        const std::string url(args["url"].GetString(), args["url"].GetStringLength());
+        const Result<Done> opened = backend_.open_url(url);
+        return answer(reply, opened ? Reply::success("null") : Reply::failure(opened.error().message));
+    }
+    if (name == "toggle_maximize") {
+        const bool maximized = backend_.window_state() == WindowState::Maximized;
+        backend_.set_window_state(maximized ? WindowState::Normal : WindowState::Maximized);
+        return answer(reply, Reply::success("null"));
+    }
+    if (name == "listen_event" || name == "unlisten_event") {
+        if (!args.IsObject() || !args.HasMember("event") || !args["event"].IsString()) {
+            return answer(reply, Reply::failure("invalid args `event`"));
+        }
+        const std::string event = args["event"].GetString();
+        const bool known = name == "listen_event" ? events_.subscribe(event) : events_.unsubscribe(event);
+        return answer(reply, known ? Reply::success("null") : Reply::failure("Unknown event " + event));
+    }
+    answer(reply, Reply::failure("Command " + std::string(name) + " not found"));
+}
+
+}  // namespace ebelge::shell
