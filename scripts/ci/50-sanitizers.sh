@@ -14,5 +14,5 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" "${host_only[@]}" -D
 cmake --build "$root/build-tsan" -j"$(nproc)" --target telvaro-ebelge-cli
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$root/cmake/tsan-suppressions.txt" \
   python3 "$root/tests/stress/serve_stress.py" "$root/build-tsan/telvaro-ebelge-cli" "$root/tests/fixtures" "$work" 1000

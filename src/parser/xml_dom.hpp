@@ -23,6 +23,7 @@
 // text runs are views into the input, only runs that needed decoding (references,
 // line-end normalisation) and attribute values are copied. Nothing in this unit
 // recurses, so any nesting depth is fine. Inputs of 4 GiB and more are refused.
+// A Document belongs to one thread at a time: its element lookups keep a small cache.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

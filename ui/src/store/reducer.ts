@@ -11,13 +11,16 @@ export const initialState: AppState = {
   isListOpen: false,
 };
 
+// The entries the file actions make; shared by the one-action and the many-action paths.
+function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string; fileName: string }): FileEntry {
+  return { id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null };
+}
+
 export function appReducer(state: AppState, action: Action): AppState {
   switch (action.type) {
     case "FILE_LOADING": {
-      const { id, filePath, fileName } = action.payload;
-      const entry: FileEntry = {
-        id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null,
-      };
+      const { id } = action.payload;
+      const entry = loadingEntry(action.payload);
       // A repeated id replaces its entry but keeps one tab, so the two stay the same set.
       const tabOrder = state.tabOrder.includes(id) ? state.tabOrder : [...state.tabOrder, id];
       return { ...state, files: { ...state.files, [id]: entry }, tabOrder, activeTabId: id };
@@ -92,10 +95,10 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
   for (const action of actions) {
     switch (action.type) {
       case "FILE_LOADING": {
-        const { id, filePath, fileName } = action.payload;
+        const { id } = action.payload;
         const f = own();
         if (!Object.hasOwn(f, id)) order.push(id);
-        f[id] = { id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null };
+        f[id] = loadingEntry(action.payload);
         s = { ...s, activeTabId: id };
         break;
       }

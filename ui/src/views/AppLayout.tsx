@@ -57,43 +57,36 @@ function shownView(entry: FileEntry, viewMode: ViewMode): string {
 }
 
 interface MainProps {
-  empty: boolean;
-  listOpen: boolean;
   entry: FileEntry | null;
   viewMode: ViewMode;
 }
 
-// The main area is drawn from a deferred copy of what it shows: while a batch switches the active
-// tab many times a second, drawing the newest document yields to the user's input.
+// The active document is drawn from a deferred copy: while a batch switches the active tab many
+// times a second, drawing the newest document yields to the user's input. The empty state and
+// the document list are drawn at once.
 function MainContent() {
   const state = useAppState();
   const entry = useActiveEntry();
-  const empty = state.tabOrder.length === 0;
-  const shown = useDeferredValue(
-    useMemo(
-      () => ({ empty, listOpen: state.isListOpen, entry, viewMode: state.viewMode }),
-      [empty, state.isListOpen, entry, state.viewMode],
-    ),
-  );
-  return <MainArea {...shown} />;
-}
-
-const MainArea = memo(function MainArea({ empty, listOpen, entry, viewMode }: MainProps) {
-  const dispatch = useAppDispatch();
-  if (empty) {
+  const shown = useDeferredValue(useMemo(() => ({ entry, viewMode: state.viewMode }), [entry, state.viewMode]));
+  if (state.tabOrder.length === 0) {
     return (
       <ViewBoundary key="empty">
         <EmptyState showcase={slot(<ShowcaseCarousel />)} />
       </ViewBoundary>
     );
   }
-  if (listOpen) {
+  if (state.isListOpen) {
     return (
       <ViewBoundary key="list">
         <DocumentList />
       </ViewBoundary>
     );
   }
+  return <DocumentArea {...shown} />;
+}
+
+const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) {
+  const dispatch = useAppDispatch();
   if (!entry) return null;
   const shown = shownView(entry, viewMode);
   // A parsed document with its own page has a second view to offer when one fails.
