@@ -6,13 +6,13 @@
 namespace ebelge::commands {
 
 Reply verify_signature(const std::string& file_path) {
-    const Result<signature::Verdict> verdict = [&]() -> Result<signature::Verdict> {
+    Result<std::string> json = [&]() -> Result<std::string> {
         Result<std::string> text = read_xml_file(file_path);
         if (!text) return std::move(text).take_error();
-        return signature::verify_document(text.value());
+        return signature::verify_document_json(std::move(text).value());
     }();
-    if (!verdict) return Reply::failure(verdict.error());
-    return Reply::success(signature::to_json(verdict.value()));
+    if (!json) return Reply::failure(json.error());
+    return Reply::success(std::move(json).value());
 }
 
 }  // namespace ebelge::commands

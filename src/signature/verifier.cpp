@@ -19,6 +19,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include "io/file_reader.hpp"
 #include "parser/base64.hpp"
 #include "signature/certificate.hpp"
 
@@ -118,15 +119,16 @@ std::optional<std::string> base64_content(const xmlNode* node) {
     return base64::decode_strict(compact);
 }
 
-// Every ds:Signature element, document order.
-void collect_signatures(xmlNode* node, std::vector<xmlNode*>& out) {
+// Every ds:Signature element, document order. Element names live in the document's dictionary,
+// so one pointer comparison rules out nearly every element of a long document.
+void collect_signatures(xmlNode* node, const xmlChar* signature_name, std::vector<xmlNode*>& out) {
     for (; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
-        if (is(node, kDsig, "Signature")) {
+        if ((signature_name == nullptr || node->name == signature_name) && is(node, kDsig, "Signature")) {
             out.push_back(node);
             continue;  // a signature inside a signature is not looked for
         }
-        collect_signatures(node->children, out);
+        collect_signatures(node->children, signature_name, out);
     }
 }
 
@@ -195,7 +197,11 @@ Result<DocPtr> parse(std::string_view text) {
     doctype_seen = false;
     // No DTD loading, no entity substitution, no network; the text is UTF-8 whatever its prolog says.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
-    DocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "document.xml", "UTF-8", options));
+    // Forcing UTF-8 costs libxml2 a copy of the whole text; it is needed only when the prolog names
+    // another encoding than the one the reader already decoded from.
+    const bool declared_utf8 = sniff_declared_encoding(text.substr(0, 200)) == "UTF-8";
+    DocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "document.xml",
+                                 declared_utf8 ? nullptr : "UTF-8", options));
     std::string message;
     if (doctype_seen) {
         message = "document type declaration (DOCTYPE) is not allowed";
@@ -242,7 +248,10 @@ public:
     Verdict run() {
         xmlNode* root = xmlDocGetRootElement(doc_);
         std::vector<xmlNode*> signatures;
-        collect_signatures(root, signatures);
+        const xmlChar* signature_name =
+            doc_->dict != nullptr ? xmlDictExists(doc_->dict, BAD_CAST "Signature", -1) : nullptr;
+        if (doc_->dict != nullptr && signature_name == nullptr) signature_name = BAD_CAST "";  // no such name at all
+        collect_signatures(root, doc_->dict != nullptr ? signature_name : nullptr, signatures);
         std::vector<xmlNode*> in_extensions;
         for (xmlNode* s : signatures)
             if (in_root_extensions(s, root)) in_extensions.push_back(s);
@@ -524,6 +533,24 @@ Result<Verdict> verify_document(std::string_view text) {
     Result<DocPtr> doc = parse(text);
     if (!doc) return std::move(doc).take_error();
     return Verification(doc.value().get()).run();
+}
+
+Result<std::string> verify_document_json(std::string&& text) {
+    if (!start_xmlsec()) {
+        Verdict v;
+        v.status = Status::Unverifiable;
+        v.reason = "the signature library failed to start";
+        return to_json(v);
+    }
+    if (text.size() > static_cast<std::size_t>(INT32_MAX))
+        return HostError{ErrorCode::XmlParseError, "Invalid XML: document too large"};
+    Result<DocPtr> doc = parse(text);
+    // The tree holds copies of everything: the text goes now, lowering the peak by its size.
+    std::string().swap(text);
+    if (!doc) return std::move(doc).take_error();
+    // The reply is written while the tree still stands: releasing a large tree leaves the allocator
+    // work to do at its next large request, which need not be the reply's.
+    return to_json(Verification(doc.value().get()).run());
 }
 
 }  // namespace ebelge::signature

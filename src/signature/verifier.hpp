@@ -1,5 +1,6 @@
 #pragma once
 // Verifies the enveloped XAdES signature in a document's extensions.
+#include <string>
 #include <string_view>
 
 #include "model/host_error.hpp"
@@ -11,5 +12,9 @@ namespace ebelge::signature {
 // document; an XML_PARSE_ERROR when the text is not one (or carries a DOCTYPE).
 // Nothing outside the text is ever read: no DTD, no entity, no file, no network.
 Result<Verdict> verify_document(std::string_view text);
+
+// The verdict as verify_signature's JSON record (see to_json in verdict.hpp).
+// Takes the text: it is released as soon as the tree is built.
+Result<std::string> verify_document_json(std::string&& text);
 
 }  // namespace ebelge::signature

@@ -82,7 +82,12 @@ describe("detailed view against the host", () => {
     const labels = await h.page.getByTestId("totals-card").locator(".dv-totals__label").allTextContents();
     expect(labels[0]).toBe("Mal/Hizmet Toplamı");
     expect(labels.some((l) => l.startsWith("Tevkifat"))).toBe(true);
-    expect(await h.page.getByTestId("signature-card").count()).toBe(0);
+    // No signature stated; the host's check says so in the card, with nothing else under it.
+    const verdict = h.page.getByTestId("signature-verdict");
+    await verdict.waitFor();
+    expect(await verdict.getAttribute("data-tone")).toBe("grey");
+    expect(await verdict.textContent()).toBe("İmzasız");
+    expect(await h.page.getByTestId("signature-card").locator(".dv-sig__field").count()).toBe(0);
   });
 
   it("finds a code that is only on page 3 and turns the table there", async () => {
@@ -111,7 +116,10 @@ describe("detailed view against the host", () => {
     expect(await h.page.getByTestId("lines-table").count()).toBe(0);
     expect(await h.page.getByTestId("totals-card").count()).toBe(0);
     expect(await h.page.getByTestId("party-1-supplier").locator(".dv-party__title").textContent()).toBe("SATICI");
-    expect(await h.page.getByTestId("signature-card").count()).toBe(0);
+    // Unsigned: the card carries only the host's verdict.
+    const verdict = h.page.getByTestId("signature-verdict");
+    await verdict.waitFor();
+    expect(await verdict.textContent()).toBe("İmzasız");
   });
 
   // Each document's number and payable amount against its XML.

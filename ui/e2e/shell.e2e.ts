@@ -50,8 +50,11 @@ describe("opening files", () => {
     expect(await tab.locator(".tab-amount").textContent()).toBe(`1.200,00 ${currency}`);
     expect(await h.page.locator(".status-word").textContent()).toBe("Hazır");
     expect(await h.page.locator(".status-type").textContent()).toBe("UBL-TR 2.1 · Fatura");
-    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt"]);
+    // The signature is checked once the document shows: its seal follows in the tab (unsigned here).
+    await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("grey");
+    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt", "verify_signature"]);
     expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
+    expect(h.calls[3].args).toEqual({ filePath: fixture(STYLED) });
   });
 
   it("shows a broken file as an error tab with the host's reason", async () => {

@@ -10,6 +10,7 @@ import { tabAmount, tabDotColour, tabTitle } from "./tabText";
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
+import { SignatureSeal } from "../views/signature/SignatureSeal";
 import "./chrome.css";
 
 // Width of one character of the code font at 12 px (titles) and 11 px (amounts), measured once
@@ -67,6 +68,9 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
     >
       <span className="tab-dot" style={{ background: tabDotColour(entry) }} />
       <span className="tab-title mono">{tabTitle(entry)}</span>
+      {entry.status === "parsed" && entry.signature && entry.signature.phase !== "pending" && (
+        <SignatureSeal check={entry.signature} />
+      )}
       {amount && <span className="tab-amount mono tabular">{amount}</span>}
       <button
         type="button"

@@ -16,7 +16,7 @@ import { COLUMNS, filterRows, rowOf, sortRows, statusText, totalsByCurrency, typ
 
 const entry = (id: string, document: FileEntry["document"], extra: Partial<FileEntry> = {}): FileEntry => ({
   id, filePath: `/arsiv/${id}.xml`, fileName: `${id}.xml`, status: document ? "parsed" : "loading",
-  document, xsltData: null, error: null, ...extra,
+  document, xsltData: null, error: null, signature: { phase: "pending" }, ...extra,
 });
 
 function invoice(id: string, payable: string, currency: string, date: string, tax = "0", seller = "Satıcı A.Ş.") {

@@ -57,7 +57,9 @@ function run(table: Record<string, Doc>, concurrency: number, schedule?: (flush:
   let n = 0;
   const handler = createFileHandler(platform, createDocumentParser(platform), { newId: () => `id${++n}`, concurrency, schedule });
   const actions: Action[] = [];
-  const log = () => actions.map((a) => `${a.type} ${(a.payload as { id: string }).id}`);
+  // Signature checks answer on their own time, after their document: not part of the sequence.
+  const log = () =>
+    actions.filter((a) => a.type !== "SIGNATURE_CHECKED").map((a) => `${a.type} ${(a.payload as { id: string }).id}`);
   const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
   return { handler, actions, log, maxInFlight, dispatch };
 }

@@ -6,9 +6,9 @@
 // after another, exactly as if each file were read only once the previous one was done. Actions
 // are applied to the store once per frame.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
-import type { Dispatch } from "../store/types";
+import type { Dispatch, SignatureCheck } from "../store/types";
 import type { DocumentParser, ParseResult } from "./documentParser";
-import { fileNameOf, isInterfaceException } from "./failureText";
+import { failureText, fileNameOf, isInterfaceException } from "./failureText";
 import type { DialogFilter, Platform } from "./platform";
 
 export interface BatchProgress {
@@ -38,6 +38,7 @@ export const DIALOG_FILTERS: DialogFilter[] = [
 
 export const ZIP_OPEN_FAILED = "ZIP dosyasi acilamadi";
 export const DOCUMENT_NOT_READ = "Belge ayristirilamadi";
+export const SIGNATURE_NOT_CHECKED = "İmza denetlenemedi";
 
 export interface FileHandlerOptions {
   newId?: () => string;
@@ -98,6 +99,9 @@ export function createFileHandler(
   const schedule = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
   const scheduleProgress = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
   const limit = createLimiter(slots);
+  // Signature checks run beside the parsing, on fewer slots of their own, so a large batch is
+  // never held up by them nor floods the host with them.
+  const verifyLimit = createLimiter(Math.max(1, Math.floor(slots / 2)));
   const framed = new WeakMap<Dispatch, FrameDispatch>();
 
   // Progress over the running batches, told to listeners at most once per frame.
@@ -145,7 +149,7 @@ export function createFileHandler(
     dispatch({ type: "FILE_ERROR", payload: { id, error } });
   }
 
-  function documentDone(id: string, result: ParseResult, dispatch: Dispatch, seen: Set<string>) {
+  function documentDone(id: string, path: string, result: ParseResult, dispatch: Dispatch, seen: Set<string>) {
     if (result.error || !result.document) {
       dispatch({ type: "FILE_ERROR", payload: { id, error: result.error || DOCUMENT_NOT_READ } });
       return;
@@ -158,6 +162,23 @@ export function createFileHandler(
     }
     if (uuid !== "") seen.add(uuid);
     dispatch({ type: "FILE_PARSED", payload: { id, document: result.document, xsltData: result.xsltData } });
+    // Not awaited: the document shows first and the batch goes on; the verdict follows.
+    void checkSignature(id, path, dispatch);
+  }
+
+  async function checkSignature(id: string, path: string, dispatch: Dispatch) {
+    // After the frame that paints the parsed document.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    let signature: SignatureCheck;
+    try {
+      const verdict = await verifyLimit(() => platform.verifySignature(path));
+      signature = verdict && typeof verdict.status === "string"
+        ? { phase: "done", verdict }
+        : { phase: "failed", error: SIGNATURE_NOT_CHECKED };
+    } catch (failure) {
+      signature = { phase: "failed", error: failureText(failure) || SIGNATURE_NOT_CHECKED };
+    }
+    dispatch({ type: "SIGNATURE_CHECKED", payload: { id, signature } });
   }
 
   // One list of paths with its own seen set; an archive's documents are such a list of their own.
@@ -189,7 +210,7 @@ export function createFileHandler(
           dispatch({ type: "FILE_LOADING", payload: { id, filePath: path, fileName: fileNameOf(path) } });
           const outcome = await pending[i]!;
           pending[i] = undefined;
-          if (outcome.kind === "document") documentDone(id, outcome.result, dispatch, seen);
+          if (outcome.kind === "document") documentDone(id, path, outcome.result, dispatch, seen);
           else dispatch({ type: "CLOSE_TAB", payload: { id } }); // cancelled before it started
         }
       } catch {

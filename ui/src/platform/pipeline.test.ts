@@ -1,7 +1,7 @@
 // The document parser and the file handler against a fake bridge that records every call.
 import { describe, expect, it } from "vitest";
 import type { Action } from "../store/types";
-import type { EBelgeDocument, ValidationResult, XsltData } from "../types/model";
+import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import { createDocumentParser } from "./documentParser";
 import { DIALOG_FILTERS, createFileHandler } from "./fileHandler";
 import type { Platform } from "./platform";
@@ -12,12 +12,18 @@ const valid: ValidationResult = { is_valid: true, document_type: "Invoice", erro
 const invoice = (uuid: string, id = "INV" + uuid) =>
   ({ document_type: "Invoice", id, uuid }) as EBelgeDocument;
 const sheet: XsltData = { raw_xml: "<x/>", xslt_content: "<s/>" };
+const verdict = (status: SignatureVerdict["status"]): SignatureVerdict => ({
+  status, reason: null, references: [], signer: null, signing_time: null, certificate_digest_ok: null,
+  certificate_valid_at_signing: null, chain: "not_checked", chain_detail: null,
+});
+const unsigned = verdict("unsigned");
 
 interface FakeFile {
   validate?: Reply;
   parse?: Reply;
   xslt?: Reply;
   zip?: Reply;
+  verify?: Reply;
 }
 
 // Each command answers from the file table after `delay` turns of the event loop.
@@ -35,6 +41,7 @@ function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: stri
     parseEBelge: (p) => answer("parse", p, file(p).parse) as Promise<EBelgeDocument>,
     extractXslt: (p) => answer("xslt", p, file(p).xslt ?? null) as Promise<XsltData | null>,
     extractFromZip: (p) => answer("zip", p, file(p).zip) as Promise<string[]>,
+    verifySignature: (p) => answer("verify", p, file(p).verify ?? unsigned) as Promise<SignatureVerdict>,
     transformXslt: () => Promise.reject("not used by the pipeline"),
     openFilePicker: (filters) => {
       calls.push(`picker ${JSON.stringify(filters)}`);
@@ -116,6 +123,27 @@ describe("openFiles", () => {
     // ...yet the store sees exactly the one-by-one sequence.
     expect(h.log()).toEqual(["FILE_LOADING id1 a.xml", "FILE_PARSED id1", "FILE_LOADING id2 b.xml", "FILE_PARSED id2"]);
     expect(h.actions[1].payload).toEqual({ id: "id1", document: invoice("1"), xsltData: null });
+  });
+
+  it("checks each parsed document's signature after it is shown, without holding the batch", async () => {
+    const h = harness({
+      "/a.xml": { parse: invoice("1"), verify: verdict("valid") },
+      "/bad.xml": { validate: { is_valid: false, document_type: null, error: "Invalid XML: x" } },
+      "/c.xml": { parse: invoice("3"), verify: reject("[XML_PARSE_ERROR] Invalid XML: y") },
+    });
+    await h.handler.openFiles(["/a.xml", "/bad.xml", "/c.xml"], h.dispatch);
+    // The whole batch is shown before any check starts.
+    expect(h.calls.some((c) => c.startsWith("verify"))).toBe(false);
+    // The checks' answers reach the store with the next frame's flush.
+    for (let i = 0; i < 100 && h.actions.filter((a) => a.type === "SIGNATURE_CHECKED").length < 2; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    expect(h.calls.filter((c) => c.startsWith("verify"))).toEqual(["verify /a.xml", "verify /c.xml"]);
+    const checks = h.actions.filter((a) => a.type === "SIGNATURE_CHECKED").map((a) => a.payload);
+    expect(checks).toEqual([
+      { id: "id1", signature: { phase: "done", verdict: verdict("valid") } },
+      { id: "id3", signature: { phase: "failed", error: "[XML_PARSE_ERROR] Invalid XML: y" } },
+    ]);
   });
 
   it("names files after the last slash or backslash", async () => {

@@ -1,6 +1,6 @@
 // The host bridge: the four host commands, the open and save dialogs, the two path events,
 // opening addresses and the maximise toggle, all over one transport.
-import type { EBelgeDocument, ValidationResult, XsltData } from "../types/model";
+import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 
@@ -28,6 +28,8 @@ export interface Platform {
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
+  // Checks the document's signature on the host's workers.
+  verifySignature(filePath: string): Promise<SignatureVerdict>;
   // Applies a stylesheet on the host, for web views without an XSLT processor: the result text.
   transformXslt(xml: string, xslt: string): Promise<string>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
@@ -63,6 +65,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt) => transport.invoke("transform_xslt", { xml, xslt }) as Promise<string>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });

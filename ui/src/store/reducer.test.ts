@@ -28,7 +28,18 @@ describe("appReducer", () => {
     expect(abc.activeTabId).toBe("C");
     expect(abc.files.B).toEqual({
       id: "B", filePath: "/d/B.xml", fileName: "B.xml", status: "loading", document: null, xsltData: null, error: null,
+      signature: { phase: "pending" },
     });
+  });
+
+  it("SIGNATURE_CHECKED sets that entry's verdict only, and is dropped for a closed tab", () => {
+    const signature = { phase: "failed" as const, error: "[IO_ERROR] gone" };
+    const s = appReducer(abc, { type: "SIGNATURE_CHECKED", payload: { id: "B", signature } });
+    expect(s.files.B.signature).toEqual(signature);
+    expect(s.files.A).toBe(abc.files.A);
+    expect(s.files.A.signature).toEqual({ phase: "pending" });
+    const closed = run([close("B")], abc);
+    expect(appReducer(closed, { type: "SIGNATURE_CHECKED", payload: { id: "B", signature } })).toBe(closed);
   });
 
   it.each([

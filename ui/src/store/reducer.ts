@@ -13,7 +13,10 @@ export const initialState: AppState = {
 
 // The entries the file actions make; shared by the one-action and the many-action paths.
 function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string; fileName: string }): FileEntry {
-  return { id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null };
+  return {
+    id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null,
+    signature: { phase: "pending" },
+  };
 }
 
 export function appReducer(state: AppState, action: Action): AppState {
@@ -38,6 +41,12 @@ export function appReducer(state: AppState, action: Action): AppState {
       const entry = state.files[id];
       if (!entry) return state;
       return { ...state, files: { ...state.files, [id]: { ...entry, status: "error", error } } };
+    }
+    case "SIGNATURE_CHECKED": {
+      const { id, signature } = action.payload;
+      const entry = state.files[id];
+      if (!entry) return state; // closed while it was checked
+      return { ...state, files: { ...state.files, [id]: { ...entry, signature } } };
     }
     case "CLOSE_TAB": {
       const { id } = action.payload;
@@ -117,6 +126,14 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         const entry = f[id];
         if (!entry) break;
         f[id] = { ...entry, status: "error", error };
+        break;
+      }
+      case "SIGNATURE_CHECKED": {
+        const { id, signature } = action.payload;
+        const f = own();
+        const entry = f[id];
+        if (!entry) break;
+        f[id] = { ...entry, signature };
         break;
       }
       case "CLOSE_TAB": {

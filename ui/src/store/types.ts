@@ -1,8 +1,15 @@
 // The interface state, its file entries and the actions.
-import type { EBelgeDocument, XsltData } from "../types/model";
+import type { EBelgeDocument, SignatureVerdict, XsltData } from "../types/model";
 
 export type FileStatus = "loading" | "parsed" | "error";
 export type ViewMode = "xslt" | "structured";
+
+// The signature check of one file: started after the document is parsed, answered later.
+// "pending" until then; "failed" when the host could not check it at all.
+export type SignatureCheck =
+  | { phase: "pending" }
+  | { phase: "done"; verdict: SignatureVerdict }
+  | { phase: "failed"; error: string };
 
 export interface FileEntry {
   id: string;
@@ -12,6 +19,8 @@ export interface FileEntry {
   document: EBelgeDocument | null;
   xsltData: XsltData | null;
   error: string | null;
+  // Read entry.signature.phase === "done" ? entry.signature.verdict.status : … for the verdict.
+  signature: SignatureCheck;
 }
 
 export interface AppState {
@@ -28,6 +37,7 @@ export type Action =
   | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string } }
   | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null } }
   | { type: "FILE_ERROR"; payload: { id: string; error: string } }
+  | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }
   | { type: "CLOSE_TAB"; payload: { id: string } }
   | { type: "SET_ACTIVE_TAB"; payload: { id: string } }
   | { type: "SET_VIEW"; payload: { viewMode: ViewMode } }

@@ -15,6 +15,7 @@ export function stubPlatform(): Platform {
     parseEBelge: vi.fn(),
     extractXslt: vi.fn(),
     extractFromZip: vi.fn(),
+    verifySignature: vi.fn(),
     transformXslt: vi.fn(),
     openFilePicker: vi.fn(async () => null),
     saveFileDialog: vi.fn(async () => null),

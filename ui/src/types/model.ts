@@ -202,3 +202,37 @@ export interface ValidationResult {
   document_type: DocumentType | null;
   error: string | null;
 }
+
+// verify_signature's answer: whether the document is what its issuer signed.
+export type SignatureStatus = "valid" | "invalid" | "unsigned" | "unverifiable";
+export type ChainStatus = "trusted" | "untrusted_root" | "incomplete" | "not_checked";
+
+export interface SignatureReference {
+  uri: string;
+  type: string | null;
+  // null when it was never computed
+  digest_ok: boolean | null;
+}
+
+export interface SignerCertificate {
+  subject: string;
+  issuer: string;
+  serial_number: string;
+  not_before: string;
+  not_after: string;
+  key_type: string;
+  key_bits: number;
+  sha256_fingerprint: string;
+}
+
+export interface SignatureVerdict {
+  status: SignatureStatus;
+  reason: string | null;
+  references: SignatureReference[];
+  signer: SignerCertificate | null;
+  signing_time: string | null;
+  certificate_digest_ok: boolean | null;
+  certificate_valid_at_signing: boolean | null;
+  chain: ChainStatus;
+  chain_detail: string | null;
+}

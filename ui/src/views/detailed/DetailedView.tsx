@@ -3,6 +3,7 @@
 // advices, receipt advices with their receipt lines, application responses with their verdict.
 // The layout fills its slots (promotions among them).
 import { useMemo, type ReactNode } from "react";
+import { useActiveEntry } from "../../store/AppProvider";
 import type { FileEntry } from "../../store/types";
 import type { EBelgeDocument, Party } from "../../types/model";
 import { documentKind } from "../../format";
@@ -19,6 +20,14 @@ import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
 import { hiddenSearchSources } from "./searchTexts";
 import "./detailed.css";
+
+// The active file's signature check beside what the document states; the card re-draws alone
+// when the verdict arrives.
+function SignatureSection({ signature }: { signature: EBelgeDocument["signature"] }) {
+  const check = useActiveEntry()?.signature;
+  if (!signature && (!check || check.phase === "pending")) return null;
+  return <SignatureCard signature={signature} check={check} />;
+}
 
 /** What the layout draws inside the detailed view, for the document shown. */
 export interface DetailedSlots {
@@ -112,7 +121,7 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
               />
             )}
             {slots.side?.(document)}
-            {document.signature && <SignatureCard signature={document.signature} />}
+            <SignatureSection signature={document.signature} />
           </aside>
         </div>
       </div>

@@ -1,7 +1,9 @@
-// The row above both document views: the view switch ("Resmi" / "Detaylı") and the search button.
+// The row above both document views: the view switch ("Resmi" / "Detaylı"), the signature seal
+// (so the issuer's own page never hides that a document was changed) and the search button.
 import { useActiveEntry, useAppDispatch, useAppState } from "../../store/AppProvider";
 import type { ViewMode } from "../../store/types";
 import { SearchIcon } from "../../theme/icons";
+import { SignatureSeal } from "../signature/SignatureSeal";
 import { SegmentedControl } from "./SegmentedControl";
 import "./toolbar.css";
 
@@ -26,6 +28,7 @@ export function ViewToolbar({ onSearch }: ViewToolbarProps) {
         value={state.viewMode}
         onChange={(viewMode) => dispatch({ type: "SET_VIEW", payload: { viewMode } })}
       />
+      {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
       <button type="button" className="toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
         <SearchIcon size={16} />
         <span className="from-sm">Ara</span>
