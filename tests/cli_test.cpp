@@ -178,13 +178,42 @@ TEST_F(CliFiles, ValidateSaysPerFileAndFailsIfAnyIsInvalid) {
 
     const std::string credit_note = path("credit-note.xml");
     std::ofstream(credit_note) << R"(<CreditNote xmlns="urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"/>)";
-    const ProcessResult bad = cli({"validate", invoice, credit_note, path("empty.xml")});
+    const std::string order = path("order.xml");
+    std::ofstream(order) << "<Order xmlns='urn:oasis:names:specification:ubl:schema:xsd:Order-2'/>";
+    const ProcessResult bad = cli({"validate", credit_note, order, path("empty.xml")});
     EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_NE(bad.out.find(credit_note + ": invalid: Unrecognized document type: namespace='"), std::string::npos)
-        << bad.out;
+    EXPECT_NE(bad.out.find(credit_note + ": valid (CreditNote)\n"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find(order + ": invalid: Unrecognized document type: namespace='"), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find(path("empty.xml") + ": invalid: Failed to read file: [EMPTY_FILE] File is empty\n"),
               std::string::npos)
         << bad.out;
+}
+
+// parse prints one model line per document, whatever its kind.
+TEST_F(CliFiles, ParseReadsEveryKind) {
+    EBELGE_NEEDS_CORPUS();
+    const std::string dir = (ebelge::testing::corpus_dir() / "more-kinds").string();
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {dir + "/creditnote-emm-earsivbelge-xslt-MUH2022000086470.xml", "CreditNote"},
+        {dir + "/receiptadvice-temelirsaliye-short-oversupply-xslt-UG22020000000021.xml", "ReceiptAdvice"},
+        {dir + "/appresponse-red-ticarifatura-GIB2009000000002.xml", "ApplicationResponse"},
+    };
+    std::vector<std::string> args = {"parse"};
+    for (const auto& f : files) args.push_back(f.first);
+    const ProcessResult parsed = cli(args);
+    EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
+    std::size_t at = 0;
+    for (const auto& f : files) {
+        const auto end = parsed.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << parsed.out.substr(0, 300);
+        const rapidjson::Document d = parse_json(parsed.out.substr(at, end - at));
+        ASSERT_TRUE(d.IsObject()) << f.first;
+        EXPECT_EQ(std::string(d["document_type"].GetString()), f.second);
+        at = end + 1;
+    }
+    const ProcessResult xslt = cli({"xslt", files[0].first});
+    EXPECT_EQ(xslt.exit_code, 0) << xslt.err;
+    EXPECT_NE(xslt.out.find("<xsl:stylesheet"), std::string::npos);
 }
 
 TEST_F(CliFiles, ParseAndUnzipReportFailuresOnStderr) {

@@ -53,26 +53,70 @@ rapidjson::Document parse_reply(const std::string& json) {
     return d;
 }
 
+const std::regex iso_date(R"(\d{4}-\d{2}-\d{2})");
+
+// A document of one of the kinds beyond invoices and despatch advices: valid as that
+// kind, read with its number and date, and with its payable amount when it has one.
+rapidjson::Document expect_opens_as(const std::string& path, const std::string& kind) {
+    const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+    EXPECT_TRUE(validation["is_valid"].GetBool()) << path;
+    if (validation["document_type"].IsString()) EXPECT_EQ(validation["document_type"].GetString(), kind);
+    const auto reply = ebelge::commands::parse_ebelge(path);
+    EXPECT_TRUE(reply.ok) << reply.json;
+    auto d = parse_reply(reply.json);
+    if (!reply.ok || !d.IsObject()) return d;
+    EXPECT_EQ(d["document_type"].GetString(), kind);
+    EXPECT_NE(std::string(d["id"].GetString()), "");
+    EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), iso_date)) << d["issue_date"].GetString();
+    if (kind == "CreditNote") {
+        const std::string payable = d["monetary_total"]["payable_amount"]["value"].GetString();
+        EXPECT_NE(payable, "");
+        EXPECT_NE(payable, "0");
+        EXPECT_FALSE(d["lines"].Empty());
+        EXPECT_NE(std::string(d["supplier"]["name"].GetString()), "");
+    } else if (kind == "ReceiptAdvice") {
+        EXPECT_FALSE(d["despatch_reference"].IsNull());
+        EXPECT_FALSE(d["lines"].Empty());
+        for (const auto& line : d["lines"].GetArray()) EXPECT_NE(std::string(line["item_name"].GetString()), "");
+    } else {
+        EXPECT_FALSE(d["document_responses"].Empty());
+    }
+    return d;
+}
+
+// Rows of more-kinds/SOURCES.md: | file | repository | path | commit | license | root | profile | type | currency | lines | …
+struct KindRow {
+    std::string file, root, profile, type, currency, lines;
+};
+std::vector<KindRow> more_kinds_rows(const fs::path& dir) {
+    std::ifstream in(dir / "SOURCES.md");
+    std::vector<KindRow> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream ss(line.substr(1));
+        for (std::string c; std::getline(ss, c, '|');) cells.push_back(cell(c));
+        if (cells.size() < 10 || cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".xml") continue;
+        rows.push_back({cells[0], cells[5], cells[6], cells[7], cells[8], cells[9]});
+    }
+    return rows;
+}
+
+std::string first_word(const std::string& s) {
+    const auto b = s.find_first_not_of("` ");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_first_of("` (", b) - b);
+}
+
 // What validate_xml and parse_ebelge say of the document agrees with its row.
 void check_document(const std::string& path, const Row& row) {
     SCOPED_TRACE(row.file);
-    const std::regex date(R"(\d{4}-\d{2}-\d{2})");
     const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
     const auto reply = ebelge::commands::parse_ebelge(path);
 
     if (row.root != "Invoice" && row.root != "DespatchAdvice") {
-        const std::string element = row.root.substr(0, row.root.find(' '));
-        EXPECT_FALSE(reply.ok);
-        const auto text = parse_reply(reply.json);
-        ASSERT_TRUE(text.IsString());
-        const std::string message = text.GetString();
-        EXPECT_EQ(message.rfind("[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:" +
-                                    element + "-2', element='" + element + "'",
-                                0),
-                  0u)
-            << message;
-        EXPECT_FALSE(validation["is_valid"].GetBool());
-        EXPECT_EQ(std::string(validation["error"].GetString()).rfind("Unrecognized document type: ", 0), 0u);
+        // The drafts of the kinds read since (their names still begin with "unsupported-").
+        expect_opens_as(path, row.root.substr(0, row.root.find(' ')));
         return;
     }
 
@@ -83,7 +127,7 @@ void check_document(const std::string& path, const Row& row) {
     EXPECT_EQ(d["document_type"].GetString(), row.root);
     EXPECT_NE(std::string(d["id"].GetString()), "");
     EXPECT_NE(std::string(d["uuid"].GetString()), "");
-    EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), date)) << d["issue_date"].GetString();
+    EXPECT_TRUE(std::regex_match(d["issue_date"].GetString(), iso_date)) << d["issue_date"].GetString();
     EXPECT_EQ(d["profile_id"].GetString(), row.profile);
     EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines));
     EXPECT_EQ(!d["signature"].IsNull(), row.signature == "yes");
@@ -117,6 +161,35 @@ void check_document(const std::string& path, const Row& row) {
 }
 
 }  // namespace
+
+TEST(Corpus, MoreKindsOpenWithTheirNumberAndAmount) {
+    EBELGE_NEEDS_CORPUS();
+    const fs::path dir = corpus_dir() / "more-kinds";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    const auto rows = more_kinds_rows(dir);
+    std::set<std::string> listed, present;
+    for (const auto& r : rows) listed.insert(r.file);
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".xml") present.insert(e.path().filename().string());
+    EXPECT_EQ(listed, present);
+    for (const KindRow& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string kind = first_word(row.root);
+        const auto d = expect_opens_as((dir / row.file).string(), kind);
+        if (!d.IsObject()) continue;
+        EXPECT_EQ(d["profile_id"].GetString(), first_word(row.profile));
+        if (kind == "ApplicationResponse") {
+            // "ResponseCode RED (…)"
+            EXPECT_EQ(std::string(d["document_responses"][0]["response_code"].GetString()),
+                      row.type.substr(row.type.find(' ') + 1, row.type.find(" (") - row.type.find(' ') - 1));
+        } else {
+            EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines)) << row.lines;
+            EXPECT_EQ(d["type_code"].IsString() ? d["type_code"].GetString() : d["credit_note_type_code"].GetString(),
+                      first_word(row.type));
+        }
+        if (kind == "CreditNote") EXPECT_EQ(d["monetary_total"]["payable_amount"]["currency"].GetString(), row.currency);
+    }
+}
 
 TEST(Corpus, TableListsEveryFile) {
     EBELGE_NEEDS_CORPUS();

@@ -338,3 +338,65 @@ TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
     EXPECT_NE(listed.out.find(",Geçerli,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu,"), std::string::npos);
     fs::remove(out);
 }
+
+// Every kind has its row: an amount where the document has one, the two parties of its kind.
+TEST_F(DocumentList, RowsOfTheOtherKinds) {
+    const std::string cbc = "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2' "
+                            "xmlns:cac='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2'";
+    const auto party = [](const char* wrapper, const char* name, bool wrapped) {
+        const std::string inner = std::string("<cac:PartyIdentification><cbc:ID schemeID='VKN'>") + name +
+                                  "-VKN</cbc:ID></cac:PartyIdentification><cac:PartyName><cbc:Name>" + name +
+                                  "</cbc:Name></cac:PartyName>";
+        return std::string("<cac:") + wrapper + ">" + (wrapped ? "<cac:Party>" + inner + "</cac:Party>" : inner) +
+               "</cac:" + wrapper + ">";
+    };
+    write_file(dir_ / "emm.xml",
+               "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2' " + cbc +
+                   "><cbc:ProfileID>EARSIVBELGE</cbc:ProfileID><cbc:ID>MUH1</cbc:ID><cbc:IssueDate>2022-04-21</cbc:IssueDate>"
+                   "<cbc:CreditNoteTypeCode>MUSTAHSILMAKBUZ</cbc:CreditNoteTypeCode>" +
+                   party("AccountingSupplierParty", "Uretici", true) + party("AccountingCustomerParty", "Alici", true) +
+                   "<cac:TaxTotal><cbc:TaxAmount currencyID='TRY'>0.5</cbc:TaxAmount></cac:TaxTotal>"
+                   "<cac:LegalMonetaryTotal><cbc:PayableAmount currencyID='TRY'>24.5</cbc:PayableAmount>"
+                   "</cac:LegalMonetaryTotal></CreditNote>");
+    write_file(dir_ / "receipt.xml",
+               "<ReceiptAdvice xmlns='urn:oasis:names:specification:ubl:schema:xsd:ReceiptAdvice-2' " + cbc +
+                   "><cbc:ProfileID>TEMELIRSALIYE</cbc:ProfileID><cbc:ID>UG1</cbc:ID><cbc:IssueDate>2020-05-22</cbc:IssueDate>"
+                   "<cbc:ReceiptAdviceTypeCode>SEVK</cbc:ReceiptAdviceTypeCode>" +
+                   party("DeliveryCustomerParty", "Alan", true) + party("DespatchSupplierParty", "Gonderen", true) +
+                   "</ReceiptAdvice>");
+    write_file(dir_ / "response.xml",
+               "<ApplicationResponse xmlns='urn:oasis:names:specification:ubl:schema:xsd:ApplicationResponse-2' " + cbc +
+                   "><cbc:ID>GIB1</cbc:ID><cbc:IssueDate>2009-01-06</cbc:IssueDate>" +
+                   party("SenderParty", "Yanitlayan", false) + party("ReceiverParty", "Satici", false) +
+                   "<cac:DocumentResponse><cac:Response><cbc:ResponseCode>RED</cbc:ResponseCode></cac:Response>"
+                   "</cac:DocumentResponse></ApplicationResponse>");
+    const auto rows = doclist::build_rows({path("emm.xml"), path("receipt.xml"), path("response.xml")}, 1);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        ebelge::DocumentType type;
+        const char* number;
+        const char* type_code;
+        const char* seller;
+        const char* buyer;
+        std::optional<std::string> payable;
+    } expected[] = {
+        {ebelge::DocumentType::CreditNote, "MUH1", "MUSTAHSILMAKBUZ", "Uretici", "Alici", "24.5"},
+        {ebelge::DocumentType::ReceiptAdvice, "UG1", "SEVK", "Gonderen", "Alan", std::nullopt},
+        {ebelge::DocumentType::ApplicationResponse, "GIB1", "RED", "Yanitlayan", "Satici", std::nullopt},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].number);
+        EXPECT_TRUE(rows[i].parsed) << rows[i].error;
+        EXPECT_EQ(rows[i].document_type, expected[i].type);
+        EXPECT_EQ(rows[i].number, expected[i].number);
+        EXPECT_EQ(rows[i].type_code, expected[i].type_code);
+        EXPECT_EQ(rows[i].seller_name, expected[i].seller);
+        EXPECT_EQ(rows[i].seller_id, std::string(expected[i].seller) + "-VKN");
+        EXPECT_EQ(rows[i].buyer_name, expected[i].buyer);
+        EXPECT_EQ(rows[i].payable_amount, expected[i].payable);
+    }
+    const std::string csv = doclist::to_csv(rows);
+    EXPECT_NE(csv.find("MUH1,Müstahsil Makbuzu,MUSTAHSILMAKBUZ,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("UG1,İrsaliye Yanıtı,SEVK,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("GIB1,Uygulama Yanıtı,RED,"), std::string::npos) << csv;
+}

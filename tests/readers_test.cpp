@@ -20,6 +20,9 @@ const std::string bindings = "xmlns:cbc='" + std::string(ns::cbc) + "' xmlns:cac
 std::string invoice_text(const std::string& body) {
     return "<Invoice xmlns='" + std::string(ns::invoice) + "' " + bindings + ">" + body + "</Invoice>";
 }
+std::string root_text(const char* name, std::string_view ns, const std::string& body) {
+    return "<" + std::string(name) + " xmlns='" + std::string(ns) + "' " + bindings + ">" + body + "</" + name + ">";
+}
 std::string despatch_text(const std::string& body) {
     return "<DespatchAdvice xmlns='" + std::string(ns::despatch_advice) + "' " + bindings + ">" + body +
            "</DespatchAdvice>";
@@ -34,6 +37,22 @@ DespatchAdviceDocument despatch(const std::string& body) {
     auto r = read_ebelge(despatch_text(body));
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
     return std::get<DespatchAdviceDocument>(std::move(r).value());
+}
+
+template <class Document>
+Document read_as(const char* name, std::string_view ns, const std::string& body) {
+    auto r = read_ebelge(root_text(name, ns, body));
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+    return std::get<Document>(std::move(r).value());
+}
+CreditNoteDocument credit_note(const std::string& body) {
+    return read_as<CreditNoteDocument>("CreditNote", ns::credit_note, body);
+}
+ReceiptAdviceDocument receipt_advice(const std::string& body) {
+    return read_as<ReceiptAdviceDocument>("ReceiptAdvice", ns::receipt_advice, body);
+}
+ApplicationResponseDocument application_response(const std::string& body) {
+    return read_as<ApplicationResponseDocument>("ApplicationResponse", ns::application_response, body);
 }
 
 rapidjson::Document json_of(const EBelgeDocument& d) {
@@ -72,9 +91,19 @@ TEST(Detection, RootIdentityDecidesTheReader) {
         {"<DespatchAdvice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'/>", "Invoice"},
         {"<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:DespatchAdvice-2'/>", "DespatchAdvice"},
         {"<Other xmlns='urn:oasis:names:specification:ubl:schema:xsd:DespatchAdvice-2'/>", "DespatchAdvice"},
-        {"<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
-         "[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', "
-         "element='CreditNote'"},
+        {"<n:CreditNote xmlns:n='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>", "CreditNote"},
+        {"<ReceiptAdvice xmlns='urn:oasis:names:specification:ubl:schema:xsd:ReceiptAdvice-2'/>", "ReceiptAdvice"},
+        {"<ApplicationResponse xmlns='urn:oasis:names:specification:ubl:schema:xsd:ApplicationResponse-2'/>",
+         "ApplicationResponse"},
+        {"<CreditNote/>", "CreditNote"},
+        {"<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:ReceiptAdvice-2'/>", "ReceiptAdvice"},
+        {"<ApplicationResponse xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>", "CreditNote"},
+        {"<Order xmlns='urn:oasis:names:specification:ubl:schema:xsd:Order-2'/>",
+         "[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:Order-2', "
+         "element='Order'"},
+        {"<Voucher xmlns='http://integrator.example/voucher'/>",
+         "[UNSUPPORTED] Unsupported document type: namespace='http://integrator.example/voucher', element='Voucher'"},
+        {"<creditnote/>", "[UNSUPPORTED] Unsupported document type: namespace='', element='creditnote'"},
         {"<html/>", "[UNSUPPORTED] Unsupported document type: namespace='', element='html'"},
         {"<invoice/>", "[UNSUPPORTED] Unsupported document type: namespace='', element='invoice'"},
         {"<!DOCTYPE Invoice><Invoice/>",
@@ -489,4 +518,239 @@ TEST(JsonWriter, ValidationResult) {
               R"({"is_valid":true,"document_type":"Invoice","error":null})");
     EXPECT_EQ(to_json(ValidationResult{false, std::nullopt, "Invalid XML: x"}),
               R"({"is_valid":false,"document_type":null,"error":"Invalid XML: x"})");
+}
+
+const std::string empty_party_json =
+    R"({"name":"","identifications":[],"address":null,"tax_office":null,"contact":null,"website":null})";
+
+TEST(NewKinds, EmptyDocumentsHaveEveryDefault) {
+    const struct {
+        const char* name;
+        std::string_view ns;
+        std::string json;
+    } cases[] = {
+        {"CreditNote", ns::credit_note,
+         R"({"document_type":"CreditNote","id":"","uuid":"","issue_date":"","issue_time":null,)"
+         R"("credit_note_type_code":"","profile_id":"","document_currency_code":"TRY","notes":[],"line_count":null,)"
+         R"("copy_indicator":null,"ubl_version_id":null,"customization_id":null,"order_reference":null,)"
+         R"("despatch_reference":null,"supplier":)" + empty_party_json + R"(,"customer":)" + empty_party_json +
+             R"(,"lines":[],"tax_total":null,"withholding_tax_total":null,)"
+             R"("monetary_total":{"line_extension_amount":{"value":"","currency":""},)"
+             R"("tax_exclusive_amount":{"value":"","currency":""},"tax_inclusive_amount":{"value":"","currency":""},)"
+             R"("allowance_total_amount":null,"payable_amount":{"value":"","currency":""}},"signature":null})"},
+        {"ReceiptAdvice", ns::receipt_advice,
+         R"({"document_type":"ReceiptAdvice","id":"","uuid":"","issue_date":"","issue_time":null,"type_code":null,)"
+         R"("profile_id":null,"notes":[],"order_reference":null,"despatch_reference":null,"despatch_supplier":)" +
+             empty_party_json + R"(,"delivery_customer":)" + empty_party_json + R"(,"lines":[],"signature":null})"},
+        {"ApplicationResponse", ns::application_response,
+         R"({"document_type":"ApplicationResponse","id":"","uuid":"","issue_date":"","issue_time":null,)"
+         R"("profile_id":null,"notes":[],"sender":)" + empty_party_json + R"(,"receiver":)" + empty_party_json +
+             R"(,"document_responses":[],"signature":null})"},
+    };
+    for (const auto& c : cases) {
+        auto r = read_ebelge(root_text(c.name, c.ns, ""));
+        ASSERT_TRUE(r.ok()) << c.name;
+        EXPECT_EQ(to_json(r.value()), c.json) << c.name;
+    }
+}
+
+// An e-Müstahsil receipt written as the integrators write it: numbered prefixes,
+// stopaj and SGK withholding in the tax totals, lines with credited quantities.
+TEST(CreditNoteReader, EveryFieldWithOddPrefixes) {
+    const std::string text =
+        "<ns0:CreditNote xmlns:ns0='" + std::string(ns::credit_note) + "' xmlns:ns2='" + std::string(ns::cbc) +
+        "' xmlns:ns3='" + std::string(ns::cac) + "'>"
+        "<ns2:UBLVersionID>2.1</ns2:UBLVersionID><ns2:CustomizationID>TR1.2</ns2:CustomizationID>"
+        "<ns2:ProfileID>EARSIVBELGE</ns2:ProfileID><ns2:ID>MUH2022000000001</ns2:ID>"
+        "<ns2:CopyIndicator>false</ns2:CopyIndicator><ns2:UUID>u-mm</ns2:UUID><ns2:IssueDate>2022-04-21</ns2:IssueDate>"
+        "<ns2:IssueTime>13:49:56</ns2:IssueTime><ns2:CreditNoteTypeCode> MUSTAHSILMAKBUZ </ns2:CreditNoteTypeCode>"
+        "<ns2:InvoiceTypeCode>SATIS</ns2:InvoiceTypeCode>"
+        "<ns2:Note>Yaln&#305;z yirmi d&#246;rt TL</ns2:Note><ns2:DocumentCurrencyCode>TRY</ns2:DocumentCurrencyCode>"
+        "<ns2:LineCountNumeric>2</ns2:LineCountNumeric>"
+        "<ns3:OrderReference><ns2:ID>S-1</ns2:ID></ns3:OrderReference>"
+        "<ns3:AccountingSupplierParty><ns3:Party><ns3:PartyIdentification><ns2:ID schemeID='TCKN'>11111111111</ns2:ID>"
+        "</ns3:PartyIdentification><ns3:PartyName><ns2:Name>Çiftçi Ali</ns2:Name></ns3:PartyName></ns3:Party>"
+        "</ns3:AccountingSupplierParty>"
+        "<ns3:AccountingCustomerParty><ns3:Party><ns3:PartyName><ns2:Name>Alıcı AŞ</ns2:Name></ns3:PartyName></ns3:Party>"
+        "</ns3:AccountingCustomerParty>"
+        "<ns3:TaxTotal><ns2:TaxAmount currencyID='TRY'>1.5</ns2:TaxAmount>"
+        "<ns3:TaxSubtotal><ns2:TaxableAmount currencyID='TRY'>75</ns2:TaxableAmount><ns2:TaxAmount currencyID='TRY'>1.5</ns2:TaxAmount>"
+        "<ns2:Percent format='%'>2</ns2:Percent><ns3:TaxCategory><ns3:TaxScheme><ns2:Name>GV. STOPAJI</ns2:Name>"
+        "<ns2:TaxTypeCode>0003</ns2:TaxTypeCode></ns3:TaxScheme></ns3:TaxCategory></ns3:TaxSubtotal>"
+        "<ns3:TaxSubtotal><ns2:TaxableAmount currencyID='TRY'>75</ns2:TaxableAmount><ns2:TaxAmount currencyID='TRY'>0.75</ns2:TaxAmount>"
+        "<ns2:Percent>1</ns2:Percent><ns3:TaxCategory><ns3:TaxScheme><ns2:Name>Bağkur(SGK_PRIM)</ns2:Name>"
+        "</ns3:TaxScheme></ns3:TaxCategory></ns3:TaxSubtotal></ns3:TaxTotal>"
+        "<ns3:TaxTotal><ns2:TaxAmount currencyID='TRY'>99</ns2:TaxAmount></ns3:TaxTotal>"
+        "<ns3:WithholdingTaxTotal><ns2:TaxAmount currencyID='TRY'>3</ns2:TaxAmount></ns3:WithholdingTaxTotal>"
+        "<ns3:LegalMonetaryTotal><ns2:LineExtensionAmount currencyID='TRY'>75.0</ns2:LineExtensionAmount>"
+        "<ns2:TaxExclusiveAmount currencyID='TRY'>75.0</ns2:TaxExclusiveAmount>"
+        "<ns2:TaxInclusiveAmount currencyID='TRY'>72.75</ns2:TaxInclusiveAmount>"
+        "<ns2:PayableAmount currencyID='TRY'>72.75</ns2:PayableAmount></ns3:LegalMonetaryTotal>"
+        "<ns3:InvoiceLine><ns2:ID>not-a-credit-line</ns2:ID></ns3:InvoiceLine>"
+        "<ns3:CreditNoteLine><ns2:ID>1</ns2:ID><ns2:CreditedQuantity unitCode='KGM'>5</ns2:CreditedQuantity>"
+        "<ns2:InvoicedQuantity unitCode='C62'>9</ns2:InvoicedQuantity>"
+        "<ns2:LineExtensionAmount currencyID='TRY'>75</ns2:LineExtensionAmount>"
+        "<ns3:Item><ns2:Name>Buğday</ns2:Name><ns3:SellersItemIdentification><ns2:ID>011</ns2:ID>"
+        "</ns3:SellersItemIdentification></ns3:Item><ns3:Price><ns2:PriceAmount currencyID='TRY'>15</ns2:PriceAmount>"
+        "</ns3:Price></ns3:CreditNoteLine>"
+        "<ns3:CreditNoteLine><ns2:ID>2</ns2:ID></ns3:CreditNoteLine>"
+        "</ns0:CreditNote>";
+    auto r = read_ebelge(text);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const auto& d = std::get<CreditNoteDocument>(r.value());
+    EXPECT_EQ(d.id, "MUH2022000000001");
+    EXPECT_EQ(d.uuid, "u-mm");
+    EXPECT_EQ(d.issue_date, "2022-04-21");
+    EXPECT_EQ(d.issue_time, "13:49:56");
+    EXPECT_EQ(d.credit_note_type_code, "MUSTAHSILMAKBUZ");
+    EXPECT_EQ(d.profile_id, "EARSIVBELGE");
+    EXPECT_EQ(d.document_currency_code, "TRY");
+    EXPECT_EQ(d.notes, std::vector<std::string>{"Yalnız yirmi dört TL"});
+    EXPECT_EQ(d.line_count, "2");
+    EXPECT_EQ(d.copy_indicator, "false");
+    EXPECT_EQ(d.ubl_version_id, "2.1");
+    EXPECT_EQ(d.customization_id, "TR1.2");
+    EXPECT_EQ(d.order_reference, "S-1");
+    EXPECT_EQ(d.despatch_reference, std::nullopt);
+    EXPECT_EQ(d.supplier.name, "Çiftçi Ali");
+    ASSERT_EQ(d.supplier.identifications.size(), 1u);
+    EXPECT_EQ(d.supplier.identifications[0].scheme_id, "TCKN");
+    EXPECT_EQ(d.customer.name, "Alıcı AŞ");
+    ASSERT_TRUE(d.tax_total);  // the first of two
+    EXPECT_EQ(d.tax_total->tax_amount.value, "1.5");
+    ASSERT_EQ(d.tax_total->tax_subtotals.size(), 2u);
+    EXPECT_EQ(d.tax_total->tax_subtotals[0].tax_name, "GV. STOPAJI");
+    EXPECT_EQ(d.tax_total->tax_subtotals[0].percent, "2");
+    EXPECT_EQ(d.tax_total->tax_subtotals[1].tax_name, "Bağkur(SGK_PRIM)");
+    EXPECT_EQ(d.tax_total->tax_subtotals[1].tax_amount.value, "0.75");
+    ASSERT_TRUE(d.withholding_tax_total);
+    EXPECT_EQ(d.withholding_tax_total->tax_amount.value, "3");
+    EXPECT_EQ(d.monetary_total.line_extension_amount.value, "75.0");
+    EXPECT_EQ(d.monetary_total.payable_amount.value, "72.75");
+    EXPECT_EQ(d.monetary_total.allowance_total_amount, std::nullopt);
+    ASSERT_EQ(d.lines.size(), 2u);  // credit note lines only
+    EXPECT_EQ(d.lines[0].id, "1");
+    EXPECT_EQ(d.lines[0].quantity, "5");  // CreditedQuantity, never InvoicedQuantity
+    EXPECT_EQ(d.lines[0].unit_code, "KGM");
+    EXPECT_EQ(d.lines[0].line_amount.value, "75");
+    EXPECT_EQ(d.lines[0].item_name, "Buğday");
+    EXPECT_EQ(d.lines[0].sellers_item_id, "011");
+    EXPECT_EQ(d.lines[0].price.value, "15");
+    EXPECT_EQ(d.lines[1].quantity, "0");
+    EXPECT_EQ(d.lines[1].unit_code, "C62");
+    EXPECT_EQ(d.lines[1].price.value, "");
+    EXPECT_EQ(d.signature, std::nullopt);
+
+    const auto j = json_of(r.value());
+    EXPECT_FALSE(j.HasMember("invoice_type_code"));
+    EXPECT_EQ(keys_of(j["lines"][0]), keys_of(json_of(invoice("<cac:InvoiceLine/>"))["lines"][0]));
+}
+
+TEST(ReceiptAdviceReader, HeaderReferencesAndParties) {
+    const auto d = receipt_advice(
+        "<cbc:ProfileID>TEMELIRSALIYE</cbc:ProfileID><cbc:ID>UG22020000000021</cbc:ID><cbc:UUID>u-ra</cbc:UUID>"
+        "<cbc:IssueDate>2020-05-22</cbc:IssueDate><cbc:IssueTime>12:35:29</cbc:IssueTime>"
+        "<cbc:ReceiptAdviceTypeCode>SEVK</cbc:ReceiptAdviceTypeCode><cbc:Note>Denemedir</cbc:Note>"
+        "<cac:OrderReference><cbc:ID>SIPNO2020</cbc:ID></cac:OrderReference>"
+        "<cac:DespatchDocumentReference><cbc:ID> IRS2020000000008 </cbc:ID><cbc:IssueDate>2020-05-21</cbc:IssueDate>"
+        "</cac:DespatchDocumentReference>"
+        "<cac:DespatchDocumentReference><cbc:ID>second</cbc:ID></cac:DespatchDocumentReference>" +
+        signature_text("") + wrap_party("DeliveryCustomerParty", "<cac:PartyName><cbc:Name>Alan</cbc:Name></cac:PartyName>") +
+        wrap_party("DespatchSupplierParty", "<cac:PartyName><cbc:Name>Gönderen</cbc:Name></cac:PartyName>"));
+    EXPECT_EQ(d.id, "UG22020000000021");
+    EXPECT_EQ(d.uuid, "u-ra");
+    EXPECT_EQ(d.issue_date, "2020-05-22");
+    EXPECT_EQ(d.issue_time, "12:35:29");
+    EXPECT_EQ(d.type_code, "SEVK");
+    EXPECT_EQ(d.profile_id, "TEMELIRSALIYE");
+    EXPECT_EQ(d.notes, std::vector<std::string>{"Denemedir"});
+    EXPECT_EQ(d.order_reference, "SIPNO2020");
+    ASSERT_TRUE(d.despatch_reference);
+    EXPECT_EQ(d.despatch_reference->id, "IRS2020000000008");
+    EXPECT_EQ(d.despatch_reference->issue_date, "2020-05-21");
+    EXPECT_EQ(d.despatch_reference->uuid, std::nullopt);
+    EXPECT_EQ(d.despatch_supplier.name, "Gönderen");
+    EXPECT_EQ(d.delivery_customer.name, "Alan");
+    EXPECT_TRUE(d.signature);
+
+    const auto j = json_of(d);
+    EXPECT_EQ(keys_of(j["despatch_reference"]),
+              (std::vector<std::string>{"id", "uuid", "issue_date", "document_type_code", "document_type"}));
+}
+
+TEST(ReceiptAdviceReader, LinesWithTheirQuantities) {
+    const struct {
+        const char* line;
+        const char* json;
+    } cases[] = {
+        {"<cbc:ID>1</cbc:ID><cbc:ReceivedQuantity unitCode='C62'>20</cbc:ReceivedQuantity>"
+         "<cbc:ShortQuantity unitCode='C62'>2</cbc:ShortQuantity>"
+         "<cac:Item><cbc:Name>Efatura Ürünü</cbc:Name><cac:SellersItemIdentification><cbc:ID>EF1</cbc:ID>"
+         "</cac:SellersItemIdentification></cac:Item>",
+         R"({"id":"1","received_quantity":{"value":"20","unit_code":"C62"},"short_quantity":{"value":"2","unit_code":"C62"},)"
+         R"("rejected_quantity":null,"oversupply_quantity":null,"reject_reason":null,"item_name":"Efatura Ürünü",)"
+         R"("sellers_item_id":"EF1"})"},
+        {"<cbc:ID>2</cbc:ID><cbc:ReceivedQuantity unitCode='KGM'> 7.5 </cbc:ReceivedQuantity>"
+         "<cbc:RejectedQuantity unitCode='KGM'>2.5</cbc:RejectedQuantity><cbc:RejectReason>Ambalaj yırtık</cbc:RejectReason>"
+         "<cbc:OversupplyQuantity>1</cbc:OversupplyQuantity><cac:Item><cbc:Name>Un</cbc:Name></cac:Item>",
+         R"({"id":"2","received_quantity":{"value":"7.5","unit_code":"KGM"},"short_quantity":null,)"
+         R"("rejected_quantity":{"value":"2.5","unit_code":"KGM"},"oversupply_quantity":{"value":"1","unit_code":"C62"},)"
+         R"("reject_reason":"Ambalaj yırtık","item_name":"Un","sellers_item_id":null})"},
+        // nothing but an empty short quantity: received defaults, short present as "0"
+        {"<cbc:ShortQuantity/>",
+         R"({"id":"","received_quantity":{"value":"0","unit_code":"C62"},"short_quantity":{"value":"0","unit_code":"C62"},)"
+         R"("rejected_quantity":null,"oversupply_quantity":null,"reject_reason":null,"item_name":"","sellers_item_id":null})"},
+    };
+    for (const auto& c : cases) {
+        const auto j = to_json(EBelgeDocument(receipt_advice(std::string("<cac:ReceiptLine>") + c.line + "</cac:ReceiptLine>")));
+        const auto at = j.find(R"("lines":[)");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(j.substr(at + 9, std::string(c.json).size()), c.json) << c.line;
+    }
+    // lines in document order; despatch lines are not receipt lines
+    const auto d = receipt_advice("<cac:ReceiptLine><cbc:ID>a</cbc:ID></cac:ReceiptLine><cac:DespatchLine><cbc:ID>x</cbc:ID>"
+                                  "</cac:DespatchLine><cac:ReceiptLine><cbc:ID>b</cbc:ID></cac:ReceiptLine>");
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].id, "a");
+    EXPECT_EQ(d.lines[1].id, "b");
+}
+
+TEST(ApplicationResponseReader, VerdictsAndWhatTheyAnswer) {
+    const auto d = application_response(
+        "<cbc:ProfileID>TicariFatura</cbc:ProfileID><cbc:ID>GIB2009000000002</cbc:ID><cbc:UUID>u-ar</cbc:UUID>"
+        "<cbc:IssueDate>2009-01-06</cbc:IssueDate><cbc:IssueTime>14:42:00</cbc:IssueTime>"
+        "<cbc:Note>Fatura Kabul Edilmiştir.</cbc:Note>"
+        "<cac:SenderParty><cac:PartyIdentification><cbc:ID schemeID='VKN'>9205121120</cbc:ID></cac:PartyIdentification>"
+        "<cac:PartyName><cbc:Name>BBB AŞ</cbc:Name></cac:PartyName></cac:SenderParty>"
+        "<cac:ReceiverParty><cac:Party><cac:PartyName><cbc:Name>wrapped, not read</cbc:Name></cac:PartyName></cac:Party>"
+        "<cac:PartyName><cbc:Name>AAA AŞ</cbc:Name></cac:PartyName></cac:ReceiverParty>"
+        "<cac:DocumentResponse><cac:Response><cbc:ReferenceID>1</cbc:ReferenceID><cbc:ResponseCode> RED </cbc:ResponseCode>"
+        "<cbc:Description>FATURARED</cbc:Description><cbc:Description>second</cbc:Description></cac:Response>"
+        "<cac:DocumentReference><cbc:ID>GIB2009000000011</cbc:ID><cbc:UUID>u-inv</cbc:UUID>"
+        "<cbc:IssueDate>2009-01-05</cbc:IssueDate><cbc:DocumentTypeCode>FATURA</cbc:DocumentTypeCode>"
+        "<cbc:DocumentType>Fatura</cbc:DocumentType></cac:DocumentReference>"
+        "<cac:LineResponse><cac:Response><cbc:ResponseCode>KABUL</cbc:ResponseCode></cac:Response></cac:LineResponse>"
+        "</cac:DocumentResponse>"
+        "<cac:DocumentResponse><cac:Response><cbc:ResponseCode>KABUL</cbc:ResponseCode></cac:Response></cac:DocumentResponse>"
+        "<cac:DocumentResponse/>");
+    EXPECT_EQ(d.id, "GIB2009000000002");
+    EXPECT_EQ(d.uuid, "u-ar");
+    EXPECT_EQ(d.issue_date, "2009-01-06");
+    EXPECT_EQ(d.issue_time, "14:42:00");
+    EXPECT_EQ(d.profile_id, "TicariFatura");
+    EXPECT_EQ(d.notes, std::vector<std::string>{"Fatura Kabul Edilmiştir."});
+    EXPECT_EQ(d.sender.name, "BBB AŞ");
+    ASSERT_EQ(d.sender.identifications.size(), 1u);
+    EXPECT_EQ(d.sender.identifications[0].value, "9205121120");
+    EXPECT_EQ(d.receiver.name, "AAA AŞ");  // the party's fields sit directly in cac:ReceiverParty
+
+    const auto j = json_of(d);
+    const auto responses = to_json(EBelgeDocument(d)).substr(to_json(EBelgeDocument(d)).find(R"("document_responses":)"));
+    EXPECT_EQ(responses,
+              R"("document_responses":[)"
+              R"({"response_code":"RED","description":"FATURARED","document_reference":{"id":"GIB2009000000011",)"
+              R"("uuid":"u-inv","issue_date":"2009-01-05","document_type_code":"FATURA","document_type":"Fatura"}},)"
+              R"({"response_code":"KABUL","description":null,"document_reference":null},)"
+              R"({"response_code":"","description":null,"document_reference":null}],"signature":null})");
+    EXPECT_FALSE(j.HasMember("lines"));
 }

@@ -94,14 +94,20 @@ TEST_F(CommandFiles, Outcomes) {
         {"despatch.xml", "<d:DespatchAdvice xmlns:d='" + despatch_ns + "'/>",
          R"({"is_valid":true,"document_type":"DespatchAdvice","error":null})"},
         {"bare-invoice.xml", "<Invoice/>", R"({"is_valid":true,"document_type":"Invoice","error":null})"},
-        // the invoice test comes first and either namespace or name suffices
+        // a root namespace names the kind before any local name does
         {"invoice-in-despatch-ns.xml", "<Invoice xmlns='" + despatch_ns + "'/>",
-         R"({"is_valid":true,"document_type":"Invoice","error":null})"},
+         R"({"is_valid":true,"document_type":"DespatchAdvice","error":null})"},
         {"despatch-in-invoice-ns.xml", "<DespatchAdvice xmlns='" + invoice_ns + "'/>",
          R"({"is_valid":true,"document_type":"Invoice","error":null})"},
         {"creditnote.xml", "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
+         R"({"is_valid":true,"document_type":"CreditNote","error":null})"},
+        {"receiptadvice.xml", "<r:ReceiptAdvice xmlns:r='urn:oasis:names:specification:ubl:schema:xsd:ReceiptAdvice-2'/>",
+         R"({"is_valid":true,"document_type":"ReceiptAdvice","error":null})"},
+        {"appresponse.xml", "<ApplicationResponse xmlns='urn:oasis:names:specification:ubl:schema:xsd:ApplicationResponse-2'/>",
+         R"({"is_valid":true,"document_type":"ApplicationResponse","error":null})"},
+        {"order.xml", "<Order xmlns='urn:oasis:names:specification:ubl:schema:xsd:Order-2'/>",
          R"({"is_valid":false,"document_type":null,"error":"Unrecognized document type: )"
-         R"(namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', element='CreditNote'"})"},
+         R"(namespace='urn:oasis:names:specification:ubl:schema:xsd:Order-2', element='Order'"})"},
         {"html.xml", "<html><body/></html>",
          R"({"is_valid":false,"document_type":null,"error":"Unrecognized document type: namespace='', element='html'"})"},
         {"doctype.xml", "<!DOCTYPE Invoice>\n<Invoice/>",
@@ -144,8 +150,8 @@ TEST_F(CommandFiles, ParseFailuresAreErrorTexts) {
         {"doctype.xml", "<?xml version='1.0'?>\n<!DOCTYPE Invoice><Invoice xmlns='" + invoice_ns + "'/>",
          R"("[XML_PARSE_ERROR] document type declaration (DOCTYPE) is not allowed at line 2, column 1")"},
         {"binary.xml", std::string("\x00\x01\x02\x89PNG", 7), R"("[XML_PARSE_ERROR] not well-formed (invalid token) at line 1, column 1")"},
-        {"creditnote.xml", "<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2'/>",
-         R"("[UNSUPPORTED] Unsupported document type: namespace='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2', element='CreditNote'")"},
+        {"voucher.xml", "<v:Makbuz xmlns:v='http://integrator.example/makbuz'/>",
+         R"("[UNSUPPORTED] Unsupported document type: namespace='http://integrator.example/makbuz', element='Makbuz'")"},
         {"html.xml", "<html/>", R"("[UNSUPPORTED] Unsupported document type: namespace='', element='html'")"},
     };
     for (const auto& c : cases) {
@@ -157,6 +163,33 @@ TEST_F(CommandFiles, ParseFailuresAreErrorTexts) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.json.rfind("\"[IO_ERROR] ", 0), 0u) << missing.json;
     EXPECT_NE(missing.json.find(" (os error 2)\""), std::string::npos) << missing.json;
+}
+
+// validate_xml lets through exactly what parse_ebelge reads, as the same kind.
+TEST_F(CommandFiles, ValidateAndParseAgreeOnTheKind) {
+    const std::string ubl = "urn:oasis:names:specification:ubl:schema:xsd:";
+    const std::vector<std::string> roots = {
+        "<Invoice xmlns='" + despatch_ns + "'/>",
+        "<DespatchAdvice xmlns='" + invoice_ns + "'/>",
+        "<Invoice xmlns='" + ubl + "CreditNote-2'/>",
+        "<CreditNote xmlns='" + ubl + "ApplicationResponse-2'/>",
+        "<ReceiptAdvice xmlns='urn:other'/>",
+        "<Invoice xmlns='urn:other'/>",
+        "<ApplicationResponse/>",
+        "<Order xmlns='" + ubl + "Order-2'/>",
+        "<Fatura/>",
+    };
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const std::string path = write("root-" + std::to_string(i) + ".xml", roots[i]);
+        const std::string validated = validate_xml(path).json;
+        const auto parsed = parse_ebelge(path);
+        if (parsed.ok) {
+            const std::string kind = parsed.json.substr(0, parsed.json.find(','));  // {"document_type":"…"
+            EXPECT_NE(validated.find(kind.substr(1)), std::string::npos) << roots[i] << " " << validated;
+        } else {
+            EXPECT_EQ(validated.rfind(R"({"is_valid":false,)", 0), 0u) << roots[i] << " " << validated;
+        }
+    }
 }
 
 TEST_F(CommandFiles, ParseSucceedsWithTheModel) {

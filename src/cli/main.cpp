@@ -15,7 +15,7 @@ namespace {
 
 void print_help(std::FILE* to) {
     std::fprintf(to,
-                 "telvaro-ebelge-cli %s: read UBL-TR e-invoices and despatch advices from the command line\n\n"
+                 "telvaro-ebelge-cli %s: read UBL-TR e-documents (invoices, despatch advices, receipts and responses) from the command line\n\n"
                  "Usage: telvaro-ebelge-cli <verb> [arguments]\n\nVerbs:\n",
                  EBELGE_VERSION);
     for (const auto& verb : ebelge::cli::verbs()) {

@@ -52,37 +52,64 @@ Row error_row(const std::string& path, std::string error) {
     return row;
 }
 
+namespace {
+
+// Invoices (e-SMM among them) and credit notes (e-MM): the documents with an amount.
+template <class Trade>
+void fill_trade_row(Row& row, const Trade& d, const std::string& type_code) {
+    row.number = d.id;
+    row.type_code = non_empty(type_code);
+    row.profile_id = non_empty(d.profile_id);
+    row.issue_date = d.issue_date;
+    row.seller_name = d.supplier.name;
+    row.seller_id = tax_number(d.supplier);
+    row.buyer_name = d.customer.name;
+    row.buyer_id = tax_number(d.customer);
+    if (d.tax_total) row.tax_total = non_empty(d.tax_total->tax_amount.value);
+    const MoneyAmount& payable = d.monetary_total.payable_amount;
+    row.payable_amount = non_empty(payable.value);
+    row.currency = payable.currency.empty() ? d.document_currency_code : payable.currency;
+}
+
+// Despatch and receipt advices: goods moving, no amount.
+template <class Advice>
+void fill_advice_row(Row& row, const Advice& d) {
+    row.number = d.id;
+    row.type_code = d.type_code;
+    row.profile_id = d.profile_id;
+    row.issue_date = d.issue_date;
+    row.seller_name = d.despatch_supplier.name;
+    row.seller_id = tax_number(d.despatch_supplier);
+    row.buyer_name = d.delivery_customer.name;
+    row.buyer_id = tax_number(d.delivery_customer);
+}
+
+}  // namespace
+
 Row row_from_document(const std::string& path, const EBelgeDocument& document) {
     Row row;
     row.file_path = path;
     row.file_name = base_name(path);
     row.parsed = true;
+    row.document_type = document_type_of(document);
     if (const auto* d = std::get_if<InvoiceDocument>(&document)) {
-        row.document_type = DocumentType::Invoice;
-        row.number = d->id;
-        row.type_code = non_empty(d->invoice_type_code);
-        row.profile_id = non_empty(d->profile_id);
-        row.issue_date = d->issue_date;
-        row.seller_name = d->supplier.name;
-        row.seller_id = tax_number(d->supplier);
-        row.buyer_name = d->customer.name;
-        row.buyer_id = tax_number(d->customer);
-        if (d->tax_total) row.tax_total = non_empty(d->tax_total->tax_amount.value);
-        const MoneyAmount& payable = d->monetary_total.payable_amount;
-        row.payable_amount = non_empty(payable.value);
-        row.currency = payable.currency.empty() ? d->document_currency_code : payable.currency;
+        fill_trade_row(row, *d, d->invoice_type_code);
+    } else if (const auto* d = std::get_if<CreditNoteDocument>(&document)) {
+        fill_trade_row(row, *d, d->credit_note_type_code);
     } else if (const auto* d = std::get_if<DespatchAdviceDocument>(&document)) {
-        row.document_type = DocumentType::DespatchAdvice;
+        fill_advice_row(row, *d);
+    } else if (const auto* d = std::get_if<ReceiptAdviceDocument>(&document)) {
+        fill_advice_row(row, *d);
+    } else if (const auto* d = std::get_if<ApplicationResponseDocument>(&document)) {
+        // The verdict (KABUL / RED) stands where a type code would; the sender answers the receiver.
         row.number = d->id;
-        row.type_code = d->type_code;
+        if (!d->document_responses.empty()) row.type_code = non_empty(d->document_responses.front().response_code);
         row.profile_id = d->profile_id;
         row.issue_date = d->issue_date;
-        row.seller_name = d->despatch_supplier.name;
-        row.seller_id = tax_number(d->despatch_supplier);
-        row.buyer_name = d->delivery_customer.name;
-        row.buyer_id = tax_number(d->delivery_customer);
-    } else {
-        row.document_type = document_type_of(document);
+        row.seller_name = d->sender.name;
+        row.seller_id = tax_number(d->sender);
+        row.buyer_name = d->receiver.name;
+        row.buyer_id = tax_number(d->receiver);
     }
     return row;
 }
@@ -217,8 +244,13 @@ std::string to_json(const std::vector<Row>& rows) {
 
 std::string_view document_type_label(std::optional<DocumentType> type) {
     if (!type) return "";
-    if (*type == DocumentType::Invoice) return "Fatura";
-    if (*type == DocumentType::DespatchAdvice) return "İrsaliye";
+    switch (*type) {
+        case DocumentType::Invoice: return "Fatura";
+        case DocumentType::DespatchAdvice: return "İrsaliye";
+        case DocumentType::CreditNote: return "Müstahsil Makbuzu";
+        case DocumentType::ReceiptAdvice: return "İrsaliye Yanıtı";
+        case DocumentType::ApplicationResponse: return "Uygulama Yanıtı";
+    }
     return document_type_name(*type);
 }
 

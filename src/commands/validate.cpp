@@ -1,4 +1,4 @@
-// validate_xml: readable, well-formed, and an invoice or despatch advice? Never
+// validate_xml: readable, well-formed, and a supported kind of e-document? Never
 // fails; streams the text without building a tree or a model.
 #include "commands/commands.hpp"
 #include "io/file_reader.hpp"
@@ -16,7 +16,7 @@ ValidationResult validate(const Result<std::string>& text) {
     if (!text) return invalid("Failed to read file: " + text.error().text());
     const xml::RootScan scan = xml::scan_root(text.value());
     if (!scan.result) return invalid("Invalid XML: " + scan.result.message);
-    if (const auto type = recognise_document_for_validation(scan.namespace_uri, scan.local_name))
+    if (const auto type = recognise_document(scan.namespace_uri, scan.local_name))
         return {true, type, std::nullopt};
     return invalid("Unrecognized document type: namespace='" + scan.namespace_uri + "', element='" +
                    scan.local_name + "'");

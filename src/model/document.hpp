@@ -1,6 +1,7 @@
 #pragma once
-// The e-document model: what the readers fill from a UBL-TR invoice or despatch
-// advice, and what `parse_ebelge` returns as JSON. Values stay the document's text;
+// The e-document model: what the readers fill from a UBL-TR invoice, despatch
+// advice, credit note (e-Müstahsil), receipt advice or application response, and
+// what `parse_ebelge` returns as JSON. Values stay the document's text;
 // the only non-text leaf is `charge_indicator`. Optional values are std::optional
 // and are written as null, never left out. Field order here is the JSON key order.
 #include <optional>
@@ -13,8 +14,8 @@ namespace ebelge {
 
 using OptionalText = std::optional<std::string>;
 
-enum class DocumentType { Invoice, DespatchAdvice };
-std::string_view document_type_name(DocumentType type);  // "Invoice", "DespatchAdvice"
+enum class DocumentType { Invoice, DespatchAdvice, CreditNote, ReceiptAdvice, ApplicationResponse };
+std::string_view document_type_name(DocumentType type);  // "Invoice", "DespatchAdvice", "CreditNote", …
 
 // The record default has two empty strings; an amount read by the amount rule is
 // never empty-by-default ("0" / "TRY").
@@ -106,6 +107,40 @@ struct DespatchLine {
     std::string item_name;
 };
 
+// A quantity with its unit, read by the quantity rule ("0" / "C62" inside a present element).
+struct ItemQuantity {
+    std::string value = "0";
+    std::string unit_code = "C62";
+};
+
+// A cac:ReceiptLine of a receipt advice.
+struct ReceiptLine {
+    std::string id;
+    ItemQuantity received_quantity;
+    std::optional<ItemQuantity> short_quantity;
+    std::optional<ItemQuantity> rejected_quantity;
+    std::optional<ItemQuantity> oversupply_quantity;
+    OptionalText reject_reason;
+    std::string item_name;
+    OptionalText sellers_item_id;
+};
+
+// A reference to another document (cac:DespatchDocumentReference, cac:DocumentReference).
+struct DocumentReference {
+    std::string id;
+    OptionalText uuid;
+    OptionalText issue_date;
+    OptionalText document_type_code;
+    OptionalText document_type;
+};
+
+// One cac:DocumentResponse of an application response: the verdict on one document.
+struct DocumentResponse {
+    std::string response_code;  // KABUL or RED, as written
+    OptionalText description;
+    std::optional<DocumentReference> document_reference;
+};
+
 // Present whenever a signature element was found, even with all fields null.
 struct SignatureInfo {
     OptionalText signer_name;
@@ -154,8 +189,66 @@ struct DespatchAdviceDocument {
     std::optional<SignatureInfo> signature;
 };
 
-// Tagged union: the kind is the variant's alternative.
-using EBelgeDocument = std::variant<InvoiceDocument, DespatchAdviceDocument>;
+// An e-Müstahsil receipt and other UBL credit notes: the invoice's fields, with the
+// credit note type code, lines from cac:CreditNoteLine.
+struct CreditNoteDocument {
+    std::string id;
+    std::string uuid;
+    std::string issue_date;
+    OptionalText issue_time;
+    std::string credit_note_type_code;
+    std::string profile_id;
+    std::string document_currency_code = "TRY";
+    std::vector<std::string> notes;
+    OptionalText line_count;
+    OptionalText copy_indicator;
+    OptionalText ubl_version_id;
+    OptionalText customization_id;
+    OptionalText order_reference;
+    OptionalText despatch_reference;
+    Party supplier;
+    Party customer;
+    std::vector<InvoiceLine> lines;
+    std::optional<TaxTotal> tax_total;
+    std::optional<TaxTotal> withholding_tax_total;
+    MonetaryTotal monetary_total;
+    std::optional<SignatureInfo> signature;
+};
+
+// The answer to a despatch advice (İrsaliye Yanıtı).
+struct ReceiptAdviceDocument {
+    std::string id;
+    std::string uuid;
+    std::string issue_date;
+    OptionalText issue_time;
+    OptionalText type_code;
+    OptionalText profile_id;
+    std::vector<std::string> notes;
+    OptionalText order_reference;
+    std::optional<DocumentReference> despatch_reference;
+    Party despatch_supplier;
+    Party delivery_customer;
+    std::vector<ReceiptLine> lines;
+    std::optional<SignatureInfo> signature;
+};
+
+// The KABUL / RED answer to an invoice (Uygulama Yanıtı).
+struct ApplicationResponseDocument {
+    std::string id;
+    std::string uuid;
+    std::string issue_date;
+    OptionalText issue_time;
+    OptionalText profile_id;
+    std::vector<std::string> notes;
+    Party sender;
+    Party receiver;
+    std::vector<DocumentResponse> document_responses;
+    std::optional<SignatureInfo> signature;
+};
+
+// Tagged union: the kind is the variant's alternative, in DocumentType's order.
+using EBelgeDocument = std::variant<InvoiceDocument, DespatchAdviceDocument, CreditNoteDocument,
+                                    ReceiptAdviceDocument, ApplicationResponseDocument>;
 DocumentType document_type_of(const EBelgeDocument& document);
 
 // The result of `validate_xml`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include <rapidjson/writer.h>
 
@@ -155,13 +156,23 @@ public:
     void finish() { w_.finish(); }
 
     void invoice(const InvoiceDocument& d) {
+        trade_document(d, DocumentType::Invoice, "invoice_type_code", d.invoice_type_code);
+    }
+    void credit_note(const CreditNoteDocument& d) {
+        trade_document(d, DocumentType::CreditNote, "credit_note_type_code", d.credit_note_type_code);
+    }
+
+    // Invoices and credit notes: the same keys but the type code's.
+    template <class Document>
+    void trade_document(const Document& d, DocumentType type, std::string_view type_code_key,
+                        const std::string& type_code) {
         w_.StartObject();
-        field("document_type", document_type_name(DocumentType::Invoice));
+        field("document_type", document_type_name(type));
         field("id", d.id);
         field("uuid", d.uuid);
         field("issue_date", d.issue_date);
         field("issue_time", d.issue_time);
-        field("invoice_type_code", d.invoice_type_code);
+        field(type_code_key, type_code);
         field("profile_id", d.profile_id);
         field("document_currency_code", d.document_currency_code);
         key("notes");
@@ -214,6 +225,74 @@ public:
             field("quantity", l.quantity);
             field("unit_code", l.unit_code);
             field("item_name", l.item_name);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        key("signature");
+        signature(d.signature);
+        w_.EndObject();
+    }
+
+    void receipt_advice(const ReceiptAdviceDocument& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(DocumentType::ReceiptAdvice));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+        field("type_code", d.type_code);
+        field("profile_id", d.profile_id);
+        key("notes");
+        texts(d.notes);
+        field("order_reference", d.order_reference);
+        key("despatch_reference");
+        reference(d.despatch_reference);
+        key("despatch_supplier");
+        party(d.despatch_supplier);
+        key("delivery_customer");
+        party(d.delivery_customer);
+        key("lines");
+        w_.StartArray();
+        for (const auto& l : d.lines) {
+            w_.StartObject();
+            field("id", l.id);
+            quantity_field("received_quantity", l.received_quantity);
+            quantity_field("short_quantity", l.short_quantity);
+            quantity_field("rejected_quantity", l.rejected_quantity);
+            quantity_field("oversupply_quantity", l.oversupply_quantity);
+            field("reject_reason", l.reject_reason);
+            field("item_name", l.item_name);
+            field("sellers_item_id", l.sellers_item_id);
+            w_.EndObject();
+        }
+        w_.EndArray();
+        key("signature");
+        signature(d.signature);
+        w_.EndObject();
+    }
+
+    void application_response(const ApplicationResponseDocument& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(DocumentType::ApplicationResponse));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+        field("profile_id", d.profile_id);
+        key("notes");
+        texts(d.notes);
+        key("sender");
+        party(d.sender);
+        key("receiver");
+        party(d.receiver);
+        key("document_responses");
+        w_.StartArray();
+        for (const auto& r : d.document_responses) {
+            w_.StartObject();
+            field("response_code", r.response_code);
+            field("description", r.description);
+            key("document_reference");
+            reference(r.document_reference);
             w_.EndObject();
         }
         w_.EndArray();
@@ -282,6 +361,32 @@ private:
     void amount_field(std::string_view k, const std::optional<MoneyAmount>& a) {
         key(k);
         amount(a);
+    }
+
+    void quantity_field(std::string_view k, const std::optional<ItemQuantity>& q) {
+        key(k);
+        if (!q) {
+            w_.Null();
+            return;
+        }
+        w_.StartObject();
+        field("value", q->value);
+        field("unit_code", q->unit_code);
+        w_.EndObject();
+    }
+
+    void reference(const std::optional<DocumentReference>& r) {
+        if (!r) {
+            w_.Null();
+            return;
+        }
+        w_.StartObject();
+        field("id", r->id);
+        field("uuid", r->uuid);
+        field("issue_date", r->issue_date);
+        field("document_type_code", r->document_type_code);
+        field("document_type", r->document_type);
+        w_.EndObject();
     }
 
     void party(const Party& p) {
@@ -410,24 +515,50 @@ private:
 }  // namespace
 
 std::string_view document_type_name(DocumentType type) {
-    return type == DocumentType::Invoice ? "Invoice" : "DespatchAdvice";
+    switch (type) {
+        case DocumentType::Invoice: return "Invoice";
+        case DocumentType::DespatchAdvice: return "DespatchAdvice";
+        case DocumentType::CreditNote: return "CreditNote";
+        case DocumentType::ReceiptAdvice: return "ReceiptAdvice";
+        case DocumentType::ApplicationResponse: return "ApplicationResponse";
+    }
+    return "";
 }
 
 DocumentType document_type_of(const EBelgeDocument& document) {
-    return std::holds_alternative<InvoiceDocument>(document) ? DocumentType::Invoice : DocumentType::DespatchAdvice;
+    // The variant's alternatives are in DocumentType's order.
+    return static_cast<DocumentType>(document.index());
 }
 
 std::string to_json(const EBelgeDocument& document) {
     std::string out;
-    if (const auto* invoice = std::get_if<InvoiceDocument>(&document)) {
-        ModelWriter writer(out, 4096 + invoice->lines.size() * 700);
-        writer.invoice(*invoice);
-        writer.finish();
-    } else {
-        ModelWriter writer(out, 4096);
-        writer.despatch_advice(std::get<DespatchAdviceDocument>(document));
-        writer.finish();
-    }
+    std::visit(
+        [&](const auto& d) {
+            using D = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<D, InvoiceDocument>) {
+                ModelWriter writer(out, 4096 + d.lines.size() * 700);
+                writer.invoice(d);
+                writer.finish();
+            } else if constexpr (std::is_same_v<D, CreditNoteDocument>) {
+                ModelWriter writer(out, 4096 + d.lines.size() * 700);
+                writer.credit_note(d);
+                writer.finish();
+            } else if constexpr (std::is_same_v<D, DespatchAdviceDocument>) {
+                ModelWriter writer(out, 4096);
+                writer.despatch_advice(d);
+                writer.finish();
+            } else if constexpr (std::is_same_v<D, ReceiptAdviceDocument>) {
+                ModelWriter writer(out, 4096 + d.lines.size() * 512);
+                writer.receipt_advice(d);
+                writer.finish();
+            } else {
+                static_assert(std::is_same_v<D, ApplicationResponseDocument>);
+                ModelWriter writer(out, 4096);
+                writer.application_response(d);
+                writer.finish();
+            }
+        },
+        document);
     return out;
 }
 

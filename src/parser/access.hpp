@@ -27,6 +27,10 @@ inline constexpr std::string_view xades = "http://uri.etsi.org/01903/v1.3.2#";
 inline constexpr std::string_view xsl = "http://www.w3.org/1999/XSL/Transform";
 inline constexpr std::string_view invoice = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 inline constexpr std::string_view despatch_advice = "urn:oasis:names:specification:ubl:schema:xsd:DespatchAdvice-2";
+inline constexpr std::string_view credit_note = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+inline constexpr std::string_view receipt_advice = "urn:oasis:names:specification:ubl:schema:xsd:ReceiptAdvice-2";
+inline constexpr std::string_view application_response =
+    "urn:oasis:names:specification:ubl:schema:xsd:ApplicationResponse-2";
 }  // namespace ns
 
 // A namespaced element name, e.g. {ns::cbc, "ID"}.

@@ -8,18 +8,29 @@
 
 namespace ebelge {
 
-std::optional<DocumentType> recognise_document(std::string_view namespace_uri, std::string_view local_name) {
-    if (namespace_uri == xml::ns::invoice) return DocumentType::Invoice;
-    if (namespace_uri == xml::ns::despatch_advice) return DocumentType::DespatchAdvice;
-    if (local_name == "Invoice") return DocumentType::Invoice;
-    if (local_name == "DespatchAdvice") return DocumentType::DespatchAdvice;
-    return std::nullopt;
-}
+namespace {
 
-std::optional<DocumentType> recognise_document_for_validation(std::string_view namespace_uri,
-                                                              std::string_view local_name) {
-    if (namespace_uri == xml::ns::invoice || local_name == "Invoice") return DocumentType::Invoice;
-    if (namespace_uri == xml::ns::despatch_advice || local_name == "DespatchAdvice") return DocumentType::DespatchAdvice;
+struct RootKind {
+    std::string_view namespace_uri;
+    std::string_view local_name;
+    DocumentType type;
+};
+
+constexpr RootKind kRootKinds[] = {
+    {xml::ns::invoice, "Invoice", DocumentType::Invoice},
+    {xml::ns::despatch_advice, "DespatchAdvice", DocumentType::DespatchAdvice},
+    {xml::ns::credit_note, "CreditNote", DocumentType::CreditNote},
+    {xml::ns::receipt_advice, "ReceiptAdvice", DocumentType::ReceiptAdvice},
+    {xml::ns::application_response, "ApplicationResponse", DocumentType::ApplicationResponse},
+};
+
+}  // namespace
+
+std::optional<DocumentType> recognise_document(std::string_view namespace_uri, std::string_view local_name) {
+    for (const RootKind& kind : kRootKinds)
+        if (namespace_uri == kind.namespace_uri) return kind.type;
+    for (const RootKind& kind : kRootKinds)
+        if (local_name == kind.local_name) return kind.type;
     return std::nullopt;
 }
 
@@ -37,8 +48,14 @@ Result<EBelgeDocument> read_ebelge(std::string_view text) {
         message += "'";
         return HostError{ErrorCode::Unsupported, std::move(message)};
     }
-    if (*type == DocumentType::Invoice) return EBelgeDocument(readers::read_invoice(root));
-    return EBelgeDocument(readers::read_despatch_advice(root));
+    switch (*type) {
+        case DocumentType::Invoice: return EBelgeDocument(readers::read_invoice(root));
+        case DocumentType::DespatchAdvice: return EBelgeDocument(readers::read_despatch_advice(root));
+        case DocumentType::CreditNote: return EBelgeDocument(readers::read_credit_note(root));
+        case DocumentType::ReceiptAdvice: return EBelgeDocument(readers::read_receipt_advice(root));
+        case DocumentType::ApplicationResponse: return EBelgeDocument(readers::read_application_response(root));
+    }
+    return HostError{ErrorCode::Unsupported, "Unsupported document type"};
 }
 
 }  // namespace ebelge

@@ -9,14 +9,12 @@
 
 namespace ebelge {
 
-// The order `parse_ebelge` uses: invoice namespace, despatch advice namespace,
-// then the local names "Invoice" and "DespatchAdvice" in any namespace.
+// The one rule `validate_xml` and `parse_ebelge` share: the root's namespace names
+// the kind when it is one of the five UBL root namespaces; otherwise the root's
+// local name ("Invoice", "DespatchAdvice", "CreditNote", "ReceiptAdvice",
+// "ApplicationResponse") does, in any namespace or none. So a root named Invoice in
+// the despatch advice namespace is a despatch advice to both commands.
 std::optional<DocumentType> recognise_document(std::string_view namespace_uri, std::string_view local_name);
-
-// The order `validate_xml` uses: invoice by namespace OR local name first, then
-// despatch advice by namespace or local name.
-std::optional<DocumentType> recognise_document_for_validation(std::string_view namespace_uri,
-                                                              std::string_view local_name);
 
 // Parses `text` once, recognises the root and reads the matching document.
 // Errors: "XML_PARSE_ERROR" with the parser's message, "UNSUPPORTED" for any other

@@ -24,10 +24,10 @@ AllowanceCharge read_allowance_charge(Node a) {
     return charge;
 }
 
-InvoiceLine read_line(Node l) {
+InvoiceLine read_line(Node l, std::string_view quantity_name) {
     InvoiceLine line;
     line.id = required_text(l, ns::cbc, "ID");
-    auto q = quantity(l, "InvoicedQuantity");
+    auto q = quantity(l, quantity_name);
     line.quantity = std::move(q.value);
     line.unit_code = std::move(q.unit_code);
     line.line_amount = amount(l, "LineExtensionAmount");
@@ -64,8 +64,18 @@ TaxTotal read_tax_total(Node t) {
     return total;
 }
 
-InvoiceDocument read_invoice(Node r) {
-    InvoiceDocument d;
+namespace {
+
+// Invoices and credit notes share every field but the type code and the line element.
+struct TradeNames {
+    std::string_view type_code;
+    std::string_view line;
+    std::string_view line_quantity;
+};
+
+template <class Document>
+Document read_trade_document(Node r, const TradeNames& names, std::string Document::*type_code) {
+    Document d;
     d.ubl_version_id = optional_text(r, ns::cbc, "UBLVersionID");
     d.customization_id = optional_text(r, ns::cbc, "CustomizationID");
     d.profile_id = required_text(r, ns::cbc, "ProfileID");
@@ -74,7 +84,7 @@ InvoiceDocument read_invoice(Node r) {
     d.uuid = required_text(r, ns::cbc, "UUID");
     d.issue_date = required_text(r, ns::cbc, "IssueDate");
     d.issue_time = optional_text(r, ns::cbc, "IssueTime");
-    d.invoice_type_code = required_text(r, ns::cbc, "InvoiceTypeCode");
+    d.*type_code = required_text(r, ns::cbc, names.type_code);
     if (const auto currency = child_text(r, ns::cbc, "DocumentCurrencyCode")) d.document_currency_code = std::string(*currency);
     d.line_count = optional_text(r, ns::cbc, "LineCountNumeric");
 
@@ -95,9 +105,20 @@ InvoiceDocument read_invoice(Node r) {
         total.payable_amount = amount(m, "PayableAmount");
     }
 
-    for (const Node line : children(r, ns::cac, "InvoiceLine")) d.lines.push_back(read_line(line));
+    for (const Node line : children(r, ns::cac, names.line)) d.lines.push_back(read_line(line, names.line_quantity));
     d.signature = read_signature(r);
     return d;
+}
+
+}  // namespace
+
+InvoiceDocument read_invoice(Node r) {
+    return read_trade_document(r, {"InvoiceTypeCode", "InvoiceLine", "InvoicedQuantity"}, &InvoiceDocument::invoice_type_code);
+}
+
+CreditNoteDocument read_credit_note(Node r) {
+    return read_trade_document(r, {"CreditNoteTypeCode", "CreditNoteLine", "CreditedQuantity"},
+                               &CreditNoteDocument::credit_note_type_code);
 }
 
 }  // namespace ebelge::readers

@@ -17,11 +17,14 @@ TaxTotal read_tax_total(xml::Node tax_total);
 // The signature in the root's UBL extensions; nullopt when none is found there.
 std::optional<SignatureInfo> read_signature(xml::Node root);
 
-// The root element of an invoice / a despatch advice.
+// The root element of each kind of document.
 InvoiceDocument read_invoice(xml::Node root);
 DespatchAdviceDocument read_despatch_advice(xml::Node root);
+CreditNoteDocument read_credit_note(xml::Node root);
+ReceiptAdviceDocument read_receipt_advice(xml::Node root);
+ApplicationResponseDocument read_application_response(xml::Node root);
 
-// Shared by both document readers: every cbc:Note child, trimmed; notes without
+// Shared by the document readers: every cbc:Note child, trimmed; notes without
 // text are skipped, whitespace-only ones add "".
 std::vector<std::string> read_notes(xml::Node root);
 

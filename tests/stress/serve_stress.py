@@ -13,6 +13,7 @@ import sys
 import threading
 import zipfile
 
+KINDS = ("Invoice", "DespatchAdvice", "CreditNote", "ReceiptAdvice", "ApplicationResponse")
 
 def main():
     cli, documents, work = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -44,11 +45,7 @@ def main():
             if cmd == "validate_xml":
                 check = lambda r: r["ok"] and isinstance(r["value"], dict) and "is_valid" in r["value"]
             elif cmd == "parse_ebelge":
-                unsupported = "unsupported" in os.path.basename(doc)
-                if unsupported:
-                    check = lambda r: (not r["ok"]) and r["value"].startswith("[UNSUPPORTED]")
-                else:
-                    check = lambda r: r["ok"] and r["value"]["document_type"] in ("Invoice", "DespatchAdvice")
+                check = lambda r: r["ok"] and r["value"]["document_type"] in KINDS
             else:
                 check = lambda r: r["ok"] and (r["value"] is None or "xslt_content" in r["value"])
         req["id"] = i

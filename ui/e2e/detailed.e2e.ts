@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { corpus, corpusDir, fixture, fixturesDir, itWithCorpus, repoRoot, startHarness, type Harness } from "./harness";
+import { corpus, corpusDir, fixture, fixturesDir, hasCorpus, itWithCorpus, repoRoot, startHarness, type Harness } from "./harness";
 import { formatAmount, formatDate } from "../src/format";
 
 const EUR = fixture("invoice-signed.xml");
@@ -129,7 +129,8 @@ describe("detailed view against the host", () => {
       await openDetailed(file);
       const number = await h.page.getByTestId("heading-card").locator(".dv-heading__number").textContent();
       expect(number, file).toBe(xmlText(file, "ID"));
-      if (/<(\w+:)?Invoice[\s>]/.test(readFileSync(file, "utf8"))) {
+      // Invoices (e-SMM among them) and credit notes (e-MM) have an amount.
+      if (/<(\w+:)?(Invoice|CreditNote)[\s>]/.test(readFileSync(file, "utf8"))) {
         const currency = xmlText(file, "DocumentCurrencyCode");
         expect(await h.page.getByTestId("payable-amount").textContent(), file).toBe(
           formatAmount(xmlText(file, "PayableAmount"), currency),
@@ -142,8 +143,11 @@ describe("detailed view against the host", () => {
     await showsEach(readdirSync(fixturesDir).filter((n) => n.endsWith(".xml")).map(fixture));
   });
 
-  itWithCorpus("shows every supported corpus document with its number and payable amount (real corpus)", { timeout: 300_000 }, async () => {
-    await showsEach(readdirSync(corpusDir).filter((n) => /^(invoice|despatch)-.*\.xml$/.test(n)).map(corpus));
+  itWithCorpus("shows every corpus document, of every kind, with its number and payable amount (real corpus)", { timeout: 300_000 }, async () => {
+    await showsEach([
+      ...readdirSync(corpusDir).filter((n) => n.endsWith(".xml")).map(corpus),
+      ...readdirSync(corpus("more-kinds")).filter((n) => n.endsWith(".xml")).map((n) => corpus(`more-kinds/${n}`)),
+    ]);
   });
 });
 
@@ -162,6 +166,12 @@ describe.skipIf(!process.env.TELVARO_SCREENSHOTS)("detailed view screenshots", (
     await shoot("detailed-invoice-eur-1400", EUR, 1400);
     await shoot("detailed-withholding-1400", WITHHOLDING, 1400);
     await shoot("detailed-despatch-1400", DESPATCH, 1400);
+    if (hasCorpus) {
+      await shoot("detailed-emm-1400", corpus("more-kinds/creditnote-emm-earsivbelge-xslt-MUH2022000086470.xml"), 1400);
+      await shoot("detailed-smm-1400", corpus("invoice-earsivbelge-serbestmeslek-xslt-draft.xml"), 1400);
+      await shoot("detailed-receiptadvice-1400", corpus("more-kinds/receiptadvice-temelirsaliye-short-oversupply-xslt-UG22020000000021.xml"), 1400);
+      await shoot("detailed-appresponse-1400", corpus("more-kinds/appresponse-red-ticarifatura-GIB2009000000002.xml"), 1400);
+    }
     // the search on page 3, its marks and the pager
     await shoot("detailed-search-1400", LONG, 1400);
     await h.page.keyboard.press("Control+f");

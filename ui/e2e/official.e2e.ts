@@ -12,17 +12,20 @@ import { corpusDir, fixturesDir, hasCorpus, itWithCorpus, startHarness, type Har
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000, interval: 50 });
 
-// Every document of a folder that the viewer opens and that carries a stylesheet.
+// Every document of a folder that carries a stylesheet (every kind opens, the "unsupported-"
+// drafts of the corpus too: their names are older than the kinds they hold).
 const withStylesheet = (folder: string) =>
   readdirSync(folder)
-    .filter((name) => name.endsWith(".xml") && !name.startsWith("unsupported-"))
+    .filter((name) => name.endsWith(".xml"))
     .map((name) => path.join(folder, name))
-    .filter((file) => /<cbc:DocumentType>\s*XSLT\s*</i.test(readFileSync(file, "utf8")));
+    .filter((file) => /<(?:\w+:)?DocumentType>\s*XSLT\s*</i.test(readFileSync(file, "utf8")));
 const FIXTURES_WITH_STYLESHEET = withStylesheet(fixturesDir);
-const CORPUS_WITH_STYLESHEET = hasCorpus ? withStylesheet(corpusDir) : [];
+const CORPUS_WITH_STYLESHEET = hasCorpus
+  ? [...withStylesheet(corpusDir), ...withStylesheet(path.join(corpusDir, "more-kinds"))]
+  : [];
 
 function documentNumber(file: string): string {
-  return /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(file, "utf8"))![1];
+  return /<\/(?:\w+:)?ProfileID>\s*<(?:\w+:)?ID>([^<]+)</.exec(readFileSync(file, "utf8"))![1];
 }
 
 // A minimal invoice carrying `xslt` as its embedded stylesheet.
@@ -122,7 +125,7 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs }) 
   });
 
   itWithCorpus("has the corpus documents with a stylesheet to render (real corpus)", () => {
-    expect(CORPUS_WITH_STYLESHEET.length).toBeGreaterThanOrEqual(15);
+    expect(CORPUS_WITH_STYLESHEET.length).toBeGreaterThanOrEqual(19);
   });
 
   const rendered = [...FIXTURES_WITH_STYLESHEET, ...CORPUS_WITH_STYLESHEET].map((file) => [path.basename(file), file]);

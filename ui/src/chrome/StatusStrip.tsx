@@ -3,10 +3,10 @@
 import type { ReactNode } from "react";
 import { useActiveEntry, useAppState } from "../store/AppProvider";
 import type { FileEntry } from "../store/types";
+import { documentKind } from "../format";
 import "./chrome.css";
 
 const STATUS_WORD = { loading: "Yükleniyor…", error: "Hata", parsed: "Hazır" } as const;
-const TYPE_LABEL = { Invoice: "UBL-TR 2.1 · Fatura", DespatchAdvice: "UBL-TR 2.1 · İrsaliye" } as const;
 
 export function statusWord(entry: FileEntry | null): string {
   return entry ? STATUS_WORD[entry.status] : "Hazır";
@@ -17,7 +17,7 @@ const Separator = () => <span className="status-sep">·</span>;
 export function StatusStrip({ slot }: { slot?: ReactNode }) {
   const state = useAppState();
   const entry = useActiveEntry();
-  const docType = entry?.document?.document_type;
+  const document = entry?.document;
   return (
     <footer className="status-strip no-select">
       <div className="status-row">
@@ -29,10 +29,10 @@ export function StatusStrip({ slot }: { slot?: ReactNode }) {
             <span className="status-file mono" title={entry.fileName}>{entry.fileName}</span>
           </>
         )}
-        {docType && (
+        {document && (
           <>
             <Separator />
-            <span className="from-sm status-type">{TYPE_LABEL[docType]}</span>
+            <span className="from-sm status-type">UBL-TR 2.1 · {documentKind(document).label}</span>
           </>
         )}
         {state.tabOrder.length === 0 && (

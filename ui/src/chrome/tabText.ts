@@ -14,10 +14,10 @@ export function tabDotColour(entry: FileEntry): string {
   return "var(--secondary-300)";
 }
 
-// The payable amount of an invoice; despatch advices show none.
+// The payable amount of an invoice or a credit note (e-MM); the kinds without money show none.
 export function tabAmount(entry: FileEntry): string | null {
   const doc = entry.document;
-  if (!doc || doc.document_type !== "Invoice") return null;
+  if (!doc || (doc.document_type !== "Invoice" && doc.document_type !== "CreditNote")) return null;
   const payable = doc.monetary_total?.payable_amount;
   if (!payable) return null;
   return formatAmount(payable.value, payable.currency);

@@ -2,7 +2,16 @@
 // the Turkish filter, exact totals per currency, and error and loading rows.
 import { describe, expect, it } from "vitest";
 import type { FileEntry } from "../store/types";
-import { makeDespatch, makeInvoice, makeParty, money } from "../views/detailed/testDocuments";
+import {
+  makeApplicationResponse,
+  makeCreditNote,
+  makeDespatch,
+  makeInvoice,
+  makeParty,
+  makeReceiptAdvice,
+  makeSmm,
+  money,
+} from "../views/detailed/testDocuments";
 import { COLUMNS, filterRows, rowOf, sortRows, statusText, totalsByCurrency, type DocumentRow } from "./rows";
 
 const entry = (id: string, document: FileEntry["document"], extra: Partial<FileEntry> = {}): FileEntry => ({
@@ -101,5 +110,20 @@ describe("document list rows", () => {
     expect(statusText(err)).toBe("Hata: Invalid XML: unclosed tag");
     expect(err.fileName).toBe("bozuk.xml");
     expect(statusText(loading)).toBe("Yükleniyor…");
+  });
+});
+
+describe("rows of every kind", () => {
+  it.each<[string, FileEntry["document"], string, string, string | null]>([
+    ["e-SMM", makeSmm(), "Serbest Meslek Makbuzu · e-Arşiv Belge", "Bursa Tekstil A.Ş.", "1000.00"],
+    ["e-MM", makeCreditNote(), "Müstahsil Makbuzu · e-Arşiv Belge", "Çiftçi Ali Yılmaz", "97.00"],
+    ["receipt advice", makeReceiptAdvice(), "İrsaliye Yanıtı · TEMELIRSALIYE", "Sevk Eden Lojistik", null],
+    ["application response", makeApplicationResponse("RED"), "Uygulama Yanıtı · RED", "BBB Anonim Şirketi", null],
+  ])("a %s has its kind, its seller and an amount where it has one", (_, document, kind, seller, payable) => {
+    const row = rowOf(entry("k", document), 0);
+    expect(row.kind).toBe(kind);
+    expect(row.seller).toBe(seller);
+    expect(row.payable).toBe(payable);
+    expect(row.number).toBe(document!.id);
   });
 });

@@ -1,6 +1,6 @@
 // The document list's rows and columns: one row per open tab, sorting (amounts as numbers, dates
 // as dates), the filter (Turkish case folding, any column) and exact totals per currency.
-import { formatAmount, formatDate, invoiceTypeLabel, profileLabel, readDecimal } from "../format";
+import { documentKind, formatAmount, formatDate, invoiceTypeLabel, profileLabel, readDecimal } from "../format";
 import { foldCase } from "../search";
 import type { FileEntry, FileStatus } from "../store/types";
 import type { Party } from "../types/model";
@@ -86,9 +86,11 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
   if (doc) {
     row.number = doc.id;
     row.issueDate = doc.issue_date;
-    if (doc.document_type === "Invoice") {
-      const profile = profileLabel(doc.profile_id) ?? doc.profile_id;
-      row.kind = [invoiceTypeLabel(doc.invoice_type_code), profile].filter(Boolean).join(" · ");
+    const profile = doc.profile_id ? profileLabel(doc.profile_id) ?? doc.profile_id : "";
+    if (doc.document_type === "Invoice" || doc.document_type === "CreditNote") {
+      // Invoices (e-SMM among them) and e-MM receipts: their type label, parties and amounts.
+      const typeCode = doc.document_type === "Invoice" ? doc.invoice_type_code : doc.credit_note_type_code;
+      row.kind = [invoiceTypeLabel(typeCode), profile].filter(Boolean).join(" · ");
       row.seller = doc.supplier?.name ?? "";
       row.sellerId = taxId(doc.supplier);
       row.buyer = doc.customer?.name ?? "";
@@ -99,9 +101,17 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
       const payable = doc.monetary_total?.payable_amount;
       row.payable = payable?.value ?? null;
       row.currency = payable?.currency || doc.document_currency_code || "";
+    } else if (doc.document_type === "ApplicationResponse") {
+      // The verdict stands beside the kind; the one who answers in the seller's column.
+      const verdict = doc.document_responses?.[0]?.response_code ?? "";
+      row.kind = [documentKind(doc).label, verdict].filter(Boolean).join(" · ");
+      row.seller = doc.sender?.name ?? "";
+      row.sellerId = taxId(doc.sender);
+      row.buyer = doc.receiver?.name ?? "";
+      row.buyerId = taxId(doc.receiver);
     } else {
-      const profile = doc.profile_id ? profileLabel(doc.profile_id) ?? doc.profile_id : "";
-      row.kind = ["İrsaliye", profile].filter(Boolean).join(" · ");
+      // Despatch and receipt advices: goods, no amount.
+      row.kind = [documentKind(doc).label, profile].filter(Boolean).join(" · ");
       row.seller = doc.despatch_supplier?.name ?? "";
       row.sellerId = taxId(doc.despatch_supplier);
       row.buyer = doc.delivery_customer?.name ?? "";

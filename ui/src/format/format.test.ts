@@ -134,6 +134,7 @@ describe("code labels", () => {
     ["IHRACAT", "Ihracat Faturasi"],
     ["YOLCUBERABERFATURA", "Yolcu Beraber Fatura"],
     ["HKS", "HKS"],
+    ["EARSIVBELGE", "e-Arşiv Belge"],
   ])("profile %s → %s", (code, label) => {
     expect(profileLabel(code)).toBe(label);
   });
@@ -143,7 +144,7 @@ describe("code labels", () => {
     expect(profileLabel("KAMU")).toBeUndefined();
     expect(profileLabel("constructor")).toBeUndefined();
     expect(profileLabel(null)).toBeUndefined();
-    expect(Object.keys(PROFILE_LABELS)).toHaveLength(6);
+    expect(Object.keys(PROFILE_LABELS)).toHaveLength(7);
   });
 
   it.each([
@@ -157,6 +158,8 @@ describe("code labels", () => {
     ["KOMISYONCU", "Komisyoncu Faturasi"],
     ["HKSSATIS", "HKS Satis Faturasi"],
     ["HKSKOMISYONCU", "HKS Komisyoncu Faturasi"],
+    ["SERBESTMESLEKMAKBUZU", "Serbest Meslek Makbuzu"],
+    ["MUSTAHSILMAKBUZ", "Müstahsil Makbuzu"],
     // a profile code in the type field, and prototype names, are shown as the code itself
     ["TICARIFATURA", "TICARIFATURA"],
     ["toString", "toString"],
@@ -176,7 +179,7 @@ describe("code labels", () => {
   });
 
   it("has exactly the listed codes", () => {
-    expect(Object.keys(INVOICE_TYPE_LABELS)).toHaveLength(10);
+    expect(Object.keys(INVOICE_TYPE_LABELS)).toHaveLength(12);
     expect(Object.keys(UNIT_LABELS)).toHaveLength(26);
     expect(unitLabel(null)).toBe("");
   });

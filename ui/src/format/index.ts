@@ -12,3 +12,4 @@ export {
   profileLabel,
   unitLabel,
 } from "./labels";
+export { documentKind, type DocumentKind, type DocumentKindId } from "./documentKind";

@@ -8,6 +8,7 @@ export const PROFILE_LABELS: Readonly<Record<string, string>> = Object.freeze({
   IHRACAT: "Ihracat Faturasi",
   YOLCUBERABERFATURA: "Yolcu Beraber Fatura",
   HKS: "HKS",
+  EARSIVBELGE: "e-Arşiv Belge",
 });
 
 export const INVOICE_TYPE_LABELS: Readonly<Record<string, string>> = Object.freeze({
@@ -21,6 +22,8 @@ export const INVOICE_TYPE_LABELS: Readonly<Record<string, string>> = Object.free
   KOMISYONCU: "Komisyoncu Faturasi",
   HKSSATIS: "HKS Satis Faturasi",
   HKSKOMISYONCU: "HKS Komisyoncu Faturasi",
+  SERBESTMESLEKMAKBUZU: "Serbest Meslek Makbuzu",
+  MUSTAHSILMAKBUZ: "Müstahsil Makbuzu",
 });
 
 export const UNIT_LABELS: Readonly<Record<string, string>> = Object.freeze({

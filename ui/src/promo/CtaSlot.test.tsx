@@ -48,6 +48,16 @@ describe("CtaSlot", () => {
     expect(open).toHaveBeenCalledWith(MAKER_SITE_URL);
   });
 
+  it("speaks of a document, not an invoice, beside another kind of document", () => {
+    const { unmount } = renderWithStore(<CtaSlot location="document-end" />, { platform });
+    expect(screen.getByText("Bu fatura görüntülemekten fazlasını anlatabilir")).toBeTruthy();
+    unmount();
+    renderWithStore(<CtaSlot location="document-end" invoice={false} />, { platform });
+    expect(screen.getByText("Bu belge görüntülemekten fazlasını anlatabilir")).toBeTruthy();
+    expect(document.body.textContent).not.toMatch(/fatura/i);
+    expect(document.querySelector("[data-cta-id]")!.getAttribute("data-cta-id")).toBe("telvaro-painkiller-doc");
+  });
+
   it("opens the address once from the card's own button", () => {
     renderWithStore(<CtaSlot location="document-end" />, { platform });
     fireEvent.click(screen.getByRole("button", { name: /ücretsiz deneyin/i }));

@@ -3,7 +3,7 @@
 // screen and changes only through the slot's own close control.
 import { useState, type MouseEvent, type ReactNode } from "react";
 import { ArrowRight, Sparkles, X, Zap } from "lucide-react";
-import { CTA_ROWS, pickCtaRow, type CtaIcon, type CtaLocation, type CtaRow } from "./ctaRows";
+import { CTA_ROWS, pickCtaRow, rowForDocument, type CtaIcon, type CtaLocation, type CtaRow } from "./ctaRows";
 import { dismissalStore } from "./dismissalStore";
 import { MAKER_SITE_LABEL } from "./site";
 import { useOpenExternal } from "./useOpenExternal";
@@ -90,11 +90,13 @@ const LAYOUTS: Record<CtaLocation, (props: LayoutProps) => ReactNode> = {
   "document-end": DocumentEndCard,
 };
 
-export function CtaSlot({ location }: { location: CtaLocation }) {
+/** `invoice` false beside a document of another kind: the row then speaks of a document, not an invoice. */
+export function CtaSlot({ location, invoice = true }: { location: CtaLocation; invoice?: boolean }) {
   const [dismissed, setDismissed] = useState<ReadonlySet<string>>(() => dismissalStore.dismissedIds());
   const openUrl = useOpenExternal();
-  const row = pickCtaRow(location, dismissed, CTA_ROWS);
-  if (!row) return null;
+  const picked = pickCtaRow(location, dismissed, CTA_ROWS);
+  if (!picked) return null;
+  const row = rowForDocument(picked, invoice);
 
   const open = () => {
     if (row.ctaUrl) openUrl(row.ctaUrl);

@@ -5,6 +5,8 @@ import { renderWithStore, stubPlatform } from "../test/renderWithStore";
 import { InsightPanel, INSIGHT_PANEL_ID } from "./InsightPanel";
 import { DISMISSAL_STORAGE_KEY } from "./dismissalStore";
 import { sampleDespatch, sampleInvoice, party } from "./testDocuments";
+import type { EBelgeDocument } from "../types/model";
+import { makeApplicationResponse, makeCreditNote, makeReceiptAdvice, makeSmm } from "../views/detailed/testDocuments";
 
 describe("InsightPanel", () => {
   let platform: ReturnType<typeof stubPlatform>;
@@ -45,11 +47,24 @@ describe("InsightPanel", () => {
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["", "Ücretsiz deneyin"]);
   });
 
-  it('reads "Bu fatura" and "Önizleme" for a despatch advice too', () => {
+  it("names the document as what it is: a despatch advice is no invoice", () => {
     renderWithStore(<InsightPanel document={sampleDespatch()} />, { platform });
-    expect(screen.getByText("Bu fatura")).toBeTruthy();
+    expect(screen.getByText("Bu irsaliye")).toBeTruthy();
+    expect(screen.queryByText("Bu fatura")).toBeNull();
     expect(screen.getByText("Önizleme")).toBeTruthy();
+    expect(screen.getByText(/Bu öneri yalnızca bu irsaliyeden çıkarıldı/)).toBeTruthy();
     expect(screen.getByTestId("insight-text").textContent).toContain("Ege Lojistik A.Ş.");
+  });
+
+  it.each<[string, EBelgeDocument, string]>([
+    ["an invoice", sampleInvoice(), "Bu fatura"],
+    ["an e-SMM", makeSmm(), "Bu makbuz"],
+    ["an e-MM", makeCreditNote(), "Bu makbuz"],
+    ["a receipt advice", makeReceiptAdvice(), "Bu yanıt"],
+    ["an application response", makeApplicationResponse(), "Bu yanıt"],
+  ])("calls %s %j", (_, document, chip) => {
+    renderWithStore(<InsightPanel document={document} />, { platform });
+    expect(screen.getByText(chip)).toBeTruthy();
   });
 
   it("keeps the counter when the document changes", () => {

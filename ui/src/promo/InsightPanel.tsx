@@ -15,6 +15,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import type { EBelgeDocument } from "../types/model";
+import { documentKind } from "../format";
 import { dismissalStore } from "./dismissalStore";
 import { deriveInsights, type InsightIcon } from "./insights";
 import { MAKER_SITE_URL, PRODUCT_NAME } from "./site";
@@ -37,6 +38,7 @@ export function InsightPanel({ document }: { document: EBelgeDocument }) {
   const [dismissed, setDismissed] = useState(() => dismissalStore.isDismissed(INSIGHT_PANEL_ID));
   const [counter, setCounter] = useState(0);
   const insights = useMemo(() => deriveInsights(document), [document]);
+  const kind = documentKind(document);
   const openUrl = useOpenExternal();
   if (dismissed) return null;
 
@@ -89,7 +91,7 @@ export function InsightPanel({ document }: { document: EBelgeDocument }) {
         <div className="insight-panel__body">
           <span className="insight-panel__chip">
             <span className="insight-panel__dot" aria-hidden="true" />
-            Bu fatura
+            {kind.this}
           </span>
           <p className="insight-panel__text" data-testid="insight-text">
             {insight.text}
@@ -98,7 +100,7 @@ export function InsightPanel({ document }: { document: EBelgeDocument }) {
       </div>
 
       <p className="insight-panel__note">
-        Bu öneri yalnızca bu faturadan çıkarıldı; gerçek zamanlı sürümü {PRODUCT_NAME} panonuzda canlı çalışır.
+        Bu öneri yalnızca {kind.fromThis} çıkarıldı; gerçek zamanlı sürümü {PRODUCT_NAME} panonuzda canlı çalışır.
       </p>
 
       <div className="insight-panel__buttons">

@@ -13,6 +13,8 @@ export interface CtaRow {
   ctaUrl: string;
   icon: CtaIcon;
   locations: readonly CtaLocation[];
+  /** The row's words on a document that is not an invoice, where its own words speak of one. */
+  otherDocument?: { title: string; description: string };
 }
 
 export const CTA_ROWS: readonly CtaRow[] = [
@@ -26,6 +28,11 @@ export const CTA_ROWS: readonly CtaRow[] = [
     ctaUrl: MAKER_SITE_URL,
     icon: "zap",
     locations: ["document-end"],
+    otherDocument: {
+      title: "Bu belge görüntülemekten fazlasını anlatabilir",
+      description:
+        "Muhasebe verinizden tahsilat, nakit akışı ve satış panolarınız canlı olarak oluşsun; her belge anında rakama dönüşsün.",
+    },
   },
   {
     id: "telvaro-header",
@@ -46,6 +53,11 @@ export const CTA_ROWS: readonly CtaRow[] = [
     locations: ["status-strip"],
   },
 ];
+
+/** The row as shown beside a document: its other-document words when the document is no invoice. */
+export function rowForDocument(row: CtaRow, isInvoice: boolean): CtaRow {
+  return !isInvoice && row.otherDocument ? { ...row, ...row.otherDocument } : row;
+}
 
 /** The first row for the slot whose id is not dismissed, or null. */
 export function pickCtaRow(

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { GENERAL_INSIGHT, deriveInsights, effectiveVatRate } from "./insights";
 import { invoiceLine, party, sampleDespatch, sampleInvoice } from "./testDocuments";
+import { makeApplicationResponse, makeCreditNote, makeReceiptAdvice, makeSmm } from "../views/detailed/testDocuments";
 
 const kinds = (doc: Parameters<typeof deriveInsights>[0]) => deriveInsights(doc).map((i) => i.icon);
 
@@ -86,3 +87,39 @@ describe("despatch advice rule", () => {
   });
 });
 
+describe("the other kinds", () => {
+  it("an e-SMM keeps the customer and VAT rules in receipt words, and no invoice date rule", () => {
+    const insights = deriveInsights(makeSmm());
+    expect(insights.map((i) => i.icon)).toEqual(["users", "pie-chart"]);
+    expect(insights[0].text).toContain("Ankara Gıda Ltd. bu makbuzda 1.000,00 TRY ödeyecek.");
+    for (const { text, action } of insights) expect(`${text} ${action}`).not.toMatch(/fatura/i);
+  });
+
+  it("an e-MM's withholdings are not VAT: no effective VAT rate", () => {
+    const insights = deriveInsights(makeCreditNote());
+    expect(insights.map((i) => i.icon)).toEqual(["users"]);
+    expect(insights[0].text).toContain("Toptancı Hal Ltd. bu makbuzda 97,00 TRY ödeyecek.");
+  });
+
+  it("a receipt advice counts its lines with short or rejected quantities", () => {
+    const insights = deriveInsights(makeReceiptAdvice());
+    expect(insights.map((i) => i.icon)).toEqual(["package", "users"]);
+    expect(insights[0].text).toContain("Bu yanıtta 2 kalemde");
+    const complete = makeReceiptAdvice();
+    complete.lines = complete.lines.map((l) => ({ ...l, short_quantity: null, rejected_quantity: null }));
+    expect(deriveInsights(complete).map((i) => i.icon)).toEqual(["users"]);
+  });
+
+  it.each([
+    ["RED", "reddetti", "red"],
+    ["KABUL", "kabul etti", "green"],
+  ])("an application response with %s says the sender %s", (code, verb, accent) => {
+    const [insight] = deriveInsights(makeApplicationResponse(code));
+    expect(insight.text).toContain(`BBB Anonim Şirketi yanıtladığı belgeyi ${verb}.`);
+    expect(insight.accent).toBe(accent);
+  });
+
+  it("an application response without a known verdict gets the general insight", () => {
+    expect(deriveInsights(makeApplicationResponse("BEKLIYOR"))).toEqual([GENERAL_INSIGHT]);
+  });
+});

@@ -1,7 +1,14 @@
 // The insight rules: a few facts of the open document turned into one-line observations
 // that invite the user to the maker's product. Pure functions; derived anew per document.
-import { formatAmount, formatDate, readNumber } from "../format";
-import type { DespatchAdviceDocument, EBelgeDocument, InvoiceDocument, MoneyAmount } from "../types/model";
+import { documentKind, formatAmount, formatDate, readNumber, type DocumentKind } from "../format";
+import type {
+  ApplicationResponseDocument,
+  DespatchAdviceDocument,
+  EBelgeDocument,
+  MoneyAmount,
+  ReceiptAdviceDocument,
+  TradeDocument,
+} from "../types/model";
 import { PRODUCT_NAME } from "./site";
 
 export type InsightAccent = "green" | "blue" | "amber" | "purple" | "red";
@@ -42,8 +49,11 @@ function trimmedName(name: string | null | undefined): string {
   return typeof name === "string" ? name.trim() : "";
 }
 
-function invoiceInsights(doc: InvoiceDocument): Insight[] {
+// Invoices and the receipts (e-SMM, e-MM), each named as what it is.
+function tradeInsights(doc: TradeDocument, kind: DocumentKind): Insight[] {
   const insights: Insight[] = [];
+  const inThis = kind.inThis;
+  const InThis = inThis.charAt(0).toLocaleUpperCase("tr") + inThis.slice(1);
   const currency = doc.document_currency_code;
   const payable = doc.monetary_total?.payable_amount;
   const hasPayable = isPresent(payable);
@@ -51,7 +61,7 @@ function invoiceInsights(doc: InvoiceDocument): Insight[] {
   const customer = trimmedName(doc.customer?.name);
   if (customer && hasPayable) {
     insights.push({
-      text: `${customer} bu faturada ${formatAmount(payable.value, currency)} ödeyecek. ${PRODUCT_NAME} AI bu müşteriye özel risk skoru ve tahsilat tahmini çıkarsın.`,
+      text: `${customer} ${inThis} ${formatAmount(payable.value, currency)} ödeyecek. ${PRODUCT_NAME} AI bu müşteriye özel risk skoru ve tahsilat tahmini çıkarsın.`,
       action: "Müşteri panosunu aç",
       icon: "users",
       accent: "blue",
@@ -61,7 +71,7 @@ function invoiceInsights(doc: InvoiceDocument): Insight[] {
   const discount = doc.monetary_total?.allowance_total_amount?.value;
   if (readNumber(discount) > 0 && hasPayable) {
     insights.push({
-      text: `Bu faturada ${formatAmount(discount, currency)} iskonto var. Son 90 günün iskonto sapmalarını tek bir soruyla görün.`,
+      text: `${InThis} ${formatAmount(discount, currency)} iskonto var. Son 90 günün iskonto sapmalarını tek bir soruyla görün.`,
       action: "İskonto trendini gör",
       icon: "percent",
       accent: "amber",
@@ -71,14 +81,16 @@ function invoiceInsights(doc: InvoiceDocument): Insight[] {
   const lineCount = Array.isArray(doc.lines) ? doc.lines.length : 0;
   if (lineCount >= MANY_LINES) {
     insights.push({
-      text: `Bu faturada ${lineCount} kalem var. Kârınızı düşüren ürünü tek cümleyle söyleyelim.`,
+      text: `${InThis} ${lineCount} kalem var. Kârınızı düşüren ürünü tek cümleyle söyleyelim.`,
       action: "Kâr kırılımı",
       icon: "package",
       accent: "purple",
     });
   }
 
-  const taxSum = (doc.tax_total?.tax_subtotals ?? []).reduce(
+  // An e-MM's tax totals are its withholdings (stopaj, SGK), not VAT.
+  const vatTotal = doc.document_type === "Invoice" ? doc.tax_total : null;
+  const taxSum = (vatTotal?.tax_subtotals ?? []).reduce(
     (sum, subtotal) => sum + readNumber(subtotal?.tax_amount?.value),
     0,
   );
@@ -92,7 +104,7 @@ function invoiceInsights(doc: InvoiceDocument): Insight[] {
     });
   }
 
-  if (typeof doc.issue_date === "string" && doc.issue_date !== "") {
+  if (kind.id === "invoice" && typeof doc.issue_date === "string" && doc.issue_date !== "") {
     insights.push({
       text: `${formatDate(doc.issue_date)} tarihli bu fatura için benzer ödeme vadeli faturalara erken uyarı kuralları ${PRODUCT_NAME} içinde hazır.`,
       action: "Benzer faturalar",
@@ -116,6 +128,61 @@ function despatchInsights(doc: DespatchAdviceDocument): Insight[] {
   ];
 }
 
+function receiptAdviceInsights(doc: ReceiptAdviceDocument): Insight[] {
+  const insights: Insight[] = [];
+  const lines = Array.isArray(doc.lines) ? doc.lines : [];
+  const missing = lines.filter((l) => readNumber(l?.short_quantity?.value) > 0 || readNumber(l?.rejected_quantity?.value) > 0);
+  if (missing.length > 0) {
+    insights.push({
+      text: `Bu yanıtta ${missing.length} kalemde eksik ya da reddedilen miktar var. Tedarikçi bazında teslim sapmalarını tek panoda izleyin.`,
+      action: "Teslim sapmaları",
+      icon: "package",
+      accent: "amber",
+    });
+  }
+  const supplier = trimmedName(doc.despatch_supplier?.name);
+  if (supplier) {
+    insights.push({
+      text: `${supplier} sevkiyatına verilen yanıt: teslim sürelerini ve stok etkisini tek bakışta özetleyelim.`,
+      action: "Tedarikçi kartı",
+      icon: "users",
+      accent: "blue",
+    });
+  }
+  return insights;
+}
+
+function applicationResponseInsights(doc: ApplicationResponseDocument): Insight[] {
+  const sender = trimmedName(doc.sender?.name);
+  const code = doc.document_responses?.[0]?.response_code?.trim();
+  if (!sender || (code !== "KABUL" && code !== "RED")) return [];
+  const verb = code === "RED" ? "reddetti" : "kabul etti";
+  return [
+    {
+      text: `${sender} yanıtladığı belgeyi ${verb}. Kabul ve red oranlarını müşteri bazında ${PRODUCT_NAME} ile izleyin.`,
+      action: "Yanıt panosu",
+      icon: "users",
+      accent: code === "RED" ? "red" : "green",
+    },
+  ];
+}
+
+function kindInsights(doc: EBelgeDocument): Insight[] {
+  switch (doc.document_type) {
+    case "Invoice":
+    case "CreditNote":
+      return tradeInsights(doc, documentKind(doc));
+    case "DespatchAdvice":
+      return despatchInsights(doc);
+    case "ReceiptAdvice":
+      return receiptAdviceInsights(doc);
+    case "ApplicationResponse":
+      return applicationResponseInsights(doc);
+    default:
+      return [];
+  }
+}
+
 /** Shown alone when no rule holds for the document. */
 export const GENERAL_INSIGHT: Insight = {
   text: `Bu belgeyi ${PRODUCT_NAME} ile tahsilat, kârlılık ve nakit akışı analizine dönüştürün.`,
@@ -126,6 +193,6 @@ export const GENERAL_INSIGHT: Insight = {
 
 /** The insights of a document, in rule order; never empty. */
 export function deriveInsights(doc: EBelgeDocument): Insight[] {
-  const insights = doc.document_type === "DespatchAdvice" ? despatchInsights(doc) : invoiceInsights(doc);
+  const insights = kindInsights(doc);
   return insights.length > 0 ? insights : [GENERAL_INSIGHT];
 }

@@ -1,6 +1,6 @@
 // The e-document model as the host writes it: every leaf is text except `charge_indicator`.
 
-export type DocumentType = "Invoice" | "DespatchAdvice";
+export type DocumentType = "Invoice" | "DespatchAdvice" | "CreditNote" | "ReceiptAdvice" | "ApplicationResponse";
 
 export interface MoneyAmount { value: string; currency: string }
 
@@ -119,7 +119,81 @@ export interface DespatchAdviceDocument {
   signature: SignatureInfo | null;
 }
 
-export type EBelgeDocument = InvoiceDocument | DespatchAdviceDocument;
+/** e-Müstahsil receipts and other credit notes: the invoice's fields with their own type code. */
+export interface CreditNoteDocument extends Omit<InvoiceDocument, "document_type" | "invoice_type_code"> {
+  document_type: "CreditNote";
+  credit_note_type_code: string;
+}
+
+export interface ItemQuantity { value: string; unit_code: string }
+
+export interface ReceiptLine {
+  id: string;
+  received_quantity: ItemQuantity;
+  short_quantity: ItemQuantity | null;
+  rejected_quantity: ItemQuantity | null;
+  oversupply_quantity: ItemQuantity | null;
+  reject_reason: string | null;
+  item_name: string;
+  sellers_item_id: string | null;
+}
+
+export interface DocumentReference {
+  id: string;
+  uuid: string | null;
+  issue_date: string | null;
+  document_type_code: string | null;
+  document_type: string | null;
+}
+
+/** The answer to a despatch advice. */
+export interface ReceiptAdviceDocument {
+  document_type: "ReceiptAdvice";
+  id: string;
+  uuid: string;
+  issue_date: string;
+  issue_time: string | null;
+  type_code: string | null;
+  profile_id: string | null;
+  notes: string[];
+  order_reference: string | null;
+  despatch_reference: DocumentReference | null;
+  despatch_supplier: Party;
+  delivery_customer: Party;
+  lines: ReceiptLine[];
+  signature: SignatureInfo | null;
+}
+
+export interface DocumentResponse {
+  response_code: string;
+  description: string | null;
+  document_reference: DocumentReference | null;
+}
+
+/** The KABUL or RED answer to an invoice. */
+export interface ApplicationResponseDocument {
+  document_type: "ApplicationResponse";
+  id: string;
+  uuid: string;
+  issue_date: string;
+  issue_time: string | null;
+  profile_id: string | null;
+  notes: string[];
+  sender: Party;
+  receiver: Party;
+  document_responses: DocumentResponse[];
+  signature: SignatureInfo | null;
+}
+
+export type EBelgeDocument =
+  | InvoiceDocument
+  | DespatchAdviceDocument
+  | CreditNoteDocument
+  | ReceiptAdviceDocument
+  | ApplicationResponseDocument;
+
+/** The documents with money: invoices (e-SMM among them) and credit notes (e-MM). */
+export type TradeDocument = InvoiceDocument | CreditNoteDocument;
 
 export interface XsltData { raw_xml: string; xslt_content: string }
 

@@ -5,6 +5,14 @@ import { renderWithStore, stateAfter, stubPlatform } from "../test/renderWithSto
 import type { Action } from "../store/types";
 import type { EBelgeDocument, XsltData } from "../types/model";
 import { AppLayout } from "./AppLayout";
+import {
+  makeApplicationResponse,
+  makeCreditNote,
+  makeDespatch,
+  makeInvoice,
+  makeReceiptAdvice,
+  makeSmm,
+} from "./detailed/testDocuments";
 
 const invoice = {
   document_type: "Invoice", id: "ABC2024000000001", uuid: "u",
@@ -54,6 +62,22 @@ describe("AppLayout", () => {
     expect(screen.getByTestId("loading-skeleton")).toBeTruthy();
     expect(document.querySelector(".status-word")?.textContent).toBe("Yükleniyor…");
     expect(r.state().viewMode).toBe("xslt");
+  });
+
+  it.each<[string, EBelgeDocument, string | null]>([
+    ["Fatura", makeInvoice(), "240,00 TRY"],
+    ["Serbest Meslek Makbuzu", makeSmm(), "1.000,00 TRY"],
+    ["Müstahsil Makbuzu", makeCreditNote(), "97,00 TRY"],
+    ["İrsaliye", makeDespatch(), null],
+    ["İrsaliye Yanıtı", makeReceiptAdvice(), null],
+    ["Uygulama Yanıtı", makeApplicationResponse(), null],
+  ])("names a %s in the status strip, with its amount on the tab where it has one", (label, document, amount) => {
+    const state = stateAfter([load("K"), { type: "FILE_PARSED", payload: { id: "K", document, xsltData: null } }]);
+    renderWithStore(<AppLayout />, { state });
+    const [tab] = screen.getAllByRole("tab");
+    expect(tab.querySelector(".tab-title")?.textContent).toBe(document.id);
+    expect(tab.querySelector(".tab-amount")?.textContent ?? null).toBe(amount);
+    expect(window.document.querySelector(".status-type")?.textContent).toBe(`UBL-TR 2.1 · ${label}`);
   });
 
   it("the close button closes its tab without activating it; closing the last brings back the empty state", () => {

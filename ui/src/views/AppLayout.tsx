@@ -15,6 +15,7 @@ import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";
 import type { FileEntry, ViewMode } from "../store/types";
 import type { EBelgeDocument } from "../types/model";
 import { DetailedView, type DetailedSlots } from "./detailed/DetailedView";
+import { documentKind } from "../format";
 import { EmptyState } from "./EmptyState";
 import { ErrorView } from "./ErrorView";
 import { LoadingSkeleton } from "./LoadingSkeleton";
@@ -43,7 +44,9 @@ function slot(content: ReactNode) {
 }
 
 const DETAILED_SLOTS: DetailedSlots = {
-  end: slot(<CtaSlot location="document-end" />),
+  // Beside a document of another kind the card speaks of a document, not an invoice.
+  end: (document: EBelgeDocument) =>
+    slot(<CtaSlot location="document-end" invoice={documentKind(document).id === "invoice"} />),
   side: (document: EBelgeDocument) => slot(<InsightPanel document={document} />),
 };
 

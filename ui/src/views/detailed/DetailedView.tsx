@@ -1,16 +1,21 @@
-// The detailed view: the program's own drawing of a parsed invoice or despatch advice, with
-// find-in-page over its texts. The layout fills its slots (promotions among them).
+// The detailed view: the program's own drawing of a parsed document, with find-in-page over its
+// texts. One layout per kind: invoices and receipts (e-SMM, e-MM) with lines and totals, despatch
+// advices, receipt advices with their receipt lines, application responses with their verdict.
+// The layout fills its slots (promotions among them).
 import { useMemo, type ReactNode } from "react";
 import { useActiveEntry } from "../../store/AppProvider";
 import type { FileEntry } from "../../store/types";
-import type { EBelgeDocument } from "../../types/model";
+import type { EBelgeDocument, Party } from "../../types/model";
+import { documentKind } from "../../format";
 import { SearchProvider, useOpenSearchEvent, useSearch } from "../../search";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { HeadingCard } from "./HeadingCard";
 import { PartyCard } from "./PartyCard";
 import { LinesTable } from "./LinesTable";
-import { TotalsCard } from "./TotalsCard";
+import { TotalsCard, type TotalsMode } from "./TotalsCard";
+import { ReceiptLinesTable } from "./ReceiptLinesTable";
+import { DespatchReferenceCard, VerdictCard } from "./AnswerCards";
 import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
 import { hiddenSearchSources } from "./searchTexts";
@@ -27,7 +32,7 @@ function SignatureSection({ signature }: { signature: EBelgeDocument["signature"
 /** What the layout draws inside the detailed view, for the document shown. */
 export interface DetailedSlots {
   /** Under the document's cards. */
-  end?: ReactNode;
+  end?: (document: EBelgeDocument) => ReactNode;
   /** In the sidebar, under the totals. */
   side?: (document: EBelgeDocument) => ReactNode;
 }
@@ -57,12 +62,15 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
 
   useOpenSearchEvent(open);
 
-  const invoice = document.document_type === "Invoice" ? document : null;
-  const seller = invoice ? invoice.supplier : document.document_type === "DespatchAdvice" ? document.despatch_supplier : null;
-  const buyer = invoice ? invoice.customer : document.document_type === "DespatchAdvice" ? document.delivery_customer : null;
-  const currency = invoice?.document_currency_code ?? "";
+  const kind = documentKind(document);
+  const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
+  const receiptAdvice = document.document_type === "ReceiptAdvice" ? document : null;
+  const response = document.document_type === "ApplicationResponse" ? document : null;
+  const { seller, buyer, sellerTitle, buyerTitle } = partiesOf(document);
+  const currency = trade?.document_currency_code ?? "";
+  const totalsMode: TotalsMode = kind.id === "smm" ? "smm" : document.document_type === "CreditNote" ? "emm" : "invoice";
   // A model always carries these lists; a partial one still draws.
-  const lines = invoice?.lines ?? [];
+  const lines = trade?.lines ?? [];
   const notes = document.notes ?? [];
 
   return (
@@ -84,23 +92,32 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
         <div className="dv-grid">
           <div className="dv-main">
             <HeadingCard document={document} />
+            {response?.document_responses?.map((r, i) => <VerdictCard key={i} response={r} index={i} />)}
             <div className="dv-parties">
-              <PartyCard party={seller} title="SATICI" prefix="1-supplier" accent="primary" />
-              <PartyCard party={buyer} title="ALICI" prefix="2-customer" accent="blue" />
+              <PartyCard party={seller} title={sellerTitle} prefix="1-supplier" accent="primary" />
+              <PartyCard party={buyer} title={buyerTitle} prefix="2-customer" accent="blue" />
             </div>
+            {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
+            {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
             {lines.length > 0 && (
-              <LinesTable lines={lines} currency={currency} forcePage={search.targetPage} />
+              <LinesTable
+                lines={lines}
+                currency={currency}
+                forcePage={search.targetPage}
+                taxName={totalsMode === "emm" ? "Kesinti" : "KDV"}
+              />
             )}
             {notes.length > 0 && <NotesCard notes={notes} />}
-            {slots.end}
+            {slots.end?.(document)}
           </div>
           <aside className="dv-side">
-            {invoice?.monetary_total && (
+            {trade?.monetary_total && (
               <TotalsCard
-                monetaryTotal={invoice.monetary_total}
-                taxTotal={invoice.tax_total}
-                withholdingTaxTotal={invoice.withholding_tax_total}
+                monetaryTotal={trade.monetary_total}
+                taxTotal={trade.tax_total}
+                withholdingTaxTotal={trade.withholding_tax_total}
                 currency={currency}
+                mode={totalsMode}
               />
             )}
             {slots.side?.(document)}
@@ -110,4 +127,30 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
       </div>
     </div>
   );
+}
+
+/** The two parties of each kind, and what their cards are titled. */
+function partiesOf(document: EBelgeDocument): {
+  seller: Party | null;
+  buyer: Party | null;
+  sellerTitle: string;
+  buyerTitle: string;
+} {
+  switch (document.document_type) {
+    case "Invoice":
+      return documentKind(document).id === "smm"
+        ? { seller: document.supplier, buyer: document.customer, sellerTitle: "SERBEST MESLEK ERBABI", buyerTitle: "MÜŞTERİ" }
+        : { seller: document.supplier, buyer: document.customer, sellerTitle: "SATICI", buyerTitle: "ALICI" };
+    case "CreditNote":
+      // On an e-MM the producer is the supplier; the buyer issues the receipt.
+      return { seller: document.supplier, buyer: document.customer, sellerTitle: "ÜRETİCİ (MÜSTAHSİL)", buyerTitle: "ALICI" };
+    case "DespatchAdvice":
+      return { seller: document.despatch_supplier, buyer: document.delivery_customer, sellerTitle: "SATICI", buyerTitle: "ALICI" };
+    case "ReceiptAdvice":
+      return { seller: document.despatch_supplier, buyer: document.delivery_customer, sellerTitle: "GÖNDEREN", buyerTitle: "TESLİM ALAN" };
+    case "ApplicationResponse":
+      return { seller: document.sender, buyer: document.receiver, sellerTitle: "YANITLAYAN", buyerTitle: "ALICI" };
+    default:
+      return { seller: null, buyer: null, sellerTitle: "SATICI", buyerTitle: "ALICI" };
+  }
 }

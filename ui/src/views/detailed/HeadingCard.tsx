@@ -1,13 +1,25 @@
 // The heading card: badges, document number, UUID, issue date and time, order and despatch references.
 import type { EBelgeDocument } from "../../types/model";
-import { formatDate, invoiceTypeLabel, profileLabel } from "../../format";
+import { documentKind, formatDate, invoiceTypeLabel, profileLabel } from "../../format";
 import { Badge, SectionCard } from "../../theme/primitives";
 import { Highlight } from "../../search";
 
+/** The type badge: an invoice's or credit note's type label, else the kind's own name in blue. */
+function TypeBadge({ document }: { document: EBelgeDocument }) {
+  if (document.document_type === "Invoice")
+    return <Badge variant="primary">{invoiceTypeLabel(document.invoice_type_code)}</Badge>;
+  if (document.document_type === "CreditNote")
+    return <Badge variant="primary">{invoiceTypeLabel(document.credit_note_type_code)}</Badge>;
+  return <Badge variant="blue">{documentKind(document).label}</Badge>;
+}
+
 export function HeadingCard({ document }: { document: EBelgeDocument }) {
-  const invoice = document.document_type === "Invoice" ? document : null;
-  const profile = invoice ? profileLabel(invoice.profile_id) : undefined;
-  const hasReferences = !!invoice && (!!invoice.order_reference || !!invoice.despatch_reference);
+  const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
+  const profile = trade ? profileLabel(trade.profile_id) : undefined;
+  const orderReference =
+    trade?.order_reference ?? (document.document_type === "ReceiptAdvice" ? document.order_reference : null);
+  const despatchReference = trade?.despatch_reference ?? null;
+  const hasReferences = !!orderReference || !!despatchReference;
 
   return (
     <SectionCard className="dv-heading" data-testid="heading-card">
@@ -15,13 +27,9 @@ export function HeadingCard({ document }: { document: EBelgeDocument }) {
         <div className="dv-heading__left">
           <div className="dv-badges">
             {profile && <Badge variant="green">{profile}</Badge>}
-            {invoice ? (
-              <Badge variant="primary">{invoiceTypeLabel(invoice.invoice_type_code)}</Badge>
-            ) : (
-              <Badge variant="blue">İrsaliye</Badge>
-            )}
+            <TypeBadge document={document} />
             <Badge variant="mono">UBL-TR 2.1</Badge>
-            {invoice?.document_currency_code && <Badge variant="mono">{invoice.document_currency_code}</Badge>}
+            {trade?.document_currency_code && <Badge variant="mono">{trade.document_currency_code}</Badge>}
           </div>
           <div className="dv-heading__number dv-mono">
             <Highlight text={document.id} sectionKey="0-header-id" />
@@ -43,19 +51,19 @@ export function HeadingCard({ document }: { document: EBelgeDocument }) {
       </div>
       {hasReferences && (
         <div className="dv-heading__refs">
-          {invoice.order_reference && (
+          {orderReference && (
             <span>
               <span className="dv-label">Sipariş No </span>
               <span className="dv-mono">
-                <Highlight text={invoice.order_reference} sectionKey="0-header-orderref" />
+                <Highlight text={orderReference} sectionKey="0-header-orderref" />
               </span>
             </span>
           )}
-          {invoice.despatch_reference && (
+          {despatchReference && (
             <span>
               <span className="dv-label">İrsaliye No </span>
               <span className="dv-mono">
-                <Highlight text={invoice.despatch_reference} sectionKey="0-header-despatchref" />
+                <Highlight text={despatchReference} sectionKey="0-header-despatchref" />
               </span>
             </span>
           )}

@@ -14,11 +14,13 @@ export interface LinesTableProps {
   currency: string;
   /** The search's target page, or none. */
   forcePage?: number | null;
+  /** The name of the lines' tax: "KDV", or "Kesinti" where it is withheld (an e-MM's stopaj, SGK). */
+  taxName?: string;
 }
 
 const NO_CHARGES: InvoiceLine["allowance_charges"] = [];
 
-export function LinesTable({ lines, currency, forcePage = null }: LinesTableProps) {
+export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV" }: LinesTableProps) {
   const pageCount = Math.ceil(lines.length / LINES_PER_PAGE);
   const [page, setPage] = useState(0);
   // The search turns the page whenever its target or the page count changes; a manual turn
@@ -43,8 +45,8 @@ export function LinesTable({ lines, currency, forcePage = null }: LinesTableProp
               <th className="dv-num">Miktar</th>
               <th className="dv-num">Birim Fiyat</th>
               <th className="dv-num">İskonto</th>
-              <th className="dv-num">KDV %</th>
-              <th className="dv-num">KDV Tutar</th>
+              <th className="dv-num">{taxName} %</th>
+              <th className="dv-num">{taxName} Tutar</th>
               <th className="dv-num">Toplam</th>
             </tr>
           </thead>

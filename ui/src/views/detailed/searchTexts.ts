@@ -29,7 +29,7 @@ export function lineSearchTexts(line: InvoiceLine, n: number, out: SearchSource[
 /** Texts that may be off screen: every line of the lines table and every note, in key order. */
 export function hiddenSearchSources(document: EBelgeDocument): SearchSource[] {
   const out: SearchSource[] = [];
-  if (document.document_type === "Invoice") {
+  if (document.document_type === "Invoice" || document.document_type === "CreditNote") {
     (document.lines ?? []).forEach((line, n) => lineSearchTexts(line, n, out));
   }
   (document.notes ?? []).forEach((note, i) => out.push({ sectionKey: noteKey(i), text: note, lineIndex: null }));
