@@ -184,8 +184,9 @@ TEST(Corpus, MoreKindsOpenWithTheirNumberAndAmount) {
                       row.type.substr(row.type.find(' ') + 1, row.type.find(" (") - row.type.find(' ') - 1));
         } else {
             EXPECT_EQ(d["lines"].Size(), std::stoul(row.lines)) << row.lines;
-            EXPECT_EQ(d["type_code"].IsString() ? d["type_code"].GetString() : d["credit_note_type_code"].GetString(),
-                      first_word(row.type));
+            const char* type_key = d.HasMember("credit_note_type_code") ? "credit_note_type_code" : "type_code";
+            ASSERT_TRUE(d[type_key].IsString()) << type_key;
+            EXPECT_EQ(d[type_key].GetString(), first_word(row.type));
         }
         if (kind == "CreditNote") EXPECT_EQ(d["monetary_total"]["payable_amount"]["currency"].GetString(), row.currency);
     }

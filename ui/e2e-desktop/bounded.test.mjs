@@ -8,10 +8,9 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { By, WAIT, fixturesDir, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, corpusDir, fixturesDir, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
 
 // The QR pages are real issuers' documents: from the corpus, when it is there.
-const corpusDir = path.resolve(repoRoot, process.env.TELVARO_EBELGE_CORPUS ?? "../shared/corpus");
 const noCorpus = existsSync(corpusDir) ? false : `no corpus at ${corpusDir}`;
 if (noCorpus) console.log(`# skipped: the QR tests (${noCorpus})`);
 
@@ -128,13 +127,14 @@ describe("official page, bounded", () => {
 
     await selectTab(driver, "TST2025000000013");
     await clickButton(driver, "Resmi");
-    const alert = await driver.wait(until.elementLocated(By.css(".official-error")), WAIT, "no error for the endless stylesheet");
-    const message = await driver.findElement(By.css(".official-error-message")).getText();
+    // The view may be drawn again while we read it, so it is read by script, never through a held element.
+    const message = await driver.wait(
+      () => driver.executeScript("const e = document.querySelector('.official-error .official-error-message'); return e && e.offsetParent !== null ? e.textContent : null"),
+      WAIT, "no error for the endless stylesheet");
     assert.match(message, /sınırı aşıldı|limit|recursion/, message);
     screenshot("bounded-endless-error");
-    assert.ok(await alert.isDisplayed());
     await clickButton(driver, "Detaylı");
-    await driver.wait(async () => (await driver.findElements(By.css(".official-error"))).length === 0, WAIT, "Detaylı did not switch");
+    await driver.wait(() => driver.executeScript("return document.querySelector('.official-error') === null"), WAIT, "Detaylı did not switch");
     await viewer.stop();
   });
 

@@ -15,6 +15,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../..");
 export const viewer = process.env.TELVARO_EBELGE_BIN ?? path.join(repoRoot, "build/telvaro-ebelge");
 export const fixturesDir = path.join(repoRoot, "tests/fixtures");
+// Real documents, when they are there: TELVARO_EBELGE_CORPUS, else ../shared/corpus beside the repository.
+export const corpusDir = path.resolve(repoRoot, process.env.TELVARO_EBELGE_CORPUS ?? "../shared/corpus");
 export const screenshotDir = process.env.TELVARO_SCREENSHOT_DIR ?? path.join(repoRoot, "build/desktop-screenshots");
 export const WAIT = 60_000;
 
@@ -142,6 +144,23 @@ export function useViewers() {
   };
 }
 
+// WebKitWebDriver fails a search with "stale element" when the page replaces a node it has just
+// matched; the interface redraws often while documents arrive, so a search is tried again then.
+function retryWhileRedrawn(driver) {
+  // findElement is left alone: callers chain on the WebElementPromise it returns.
+  const find = driver.findElements.bind(driver);
+  driver.findElements = async (...args) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await find(...args);
+      } catch (error) {
+        if (error?.name !== "StaleElementReferenceError" || attempt >= 20) throw error;
+        await sleep(50);
+      }
+    }
+  };
+}
+
 // Starts the viewer with `args` under WebDriver. Returns { driver, home, env, stop }; stop ends the
 // WebDriver session, WebKitWebDriver and the viewer, and waits until none of them is left.
 export async function startViewer({ home = makeHome(), args = [], env = {} } = {}) {
@@ -154,6 +173,7 @@ export async function startViewer({ home = makeHome(), args = [], env = {} } = {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({ browserName: "telvaro-ebelge", "webkitgtk:browserOptions": { binary: viewer, args } })
       .build();
+    retryWhileRedrawn(driver);
     await driver.wait(until.elementLocated(By.css("#root > *")), WAIT);
     const stop = async () => {
       await Promise.race([driver.quit().catch(() => {}), new Promise((r) => setTimeout(r, 15_000))]);

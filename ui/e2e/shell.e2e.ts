@@ -52,9 +52,13 @@ describe("opening files", () => {
     expect(await h.page.locator(".status-type").textContent()).toBe("UBL-TR 2.1 · Fatura");
     // The signature is checked once the document shows: its seal follows in the tab (unsigned here).
     await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("grey");
-    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt", "verify_signature"]);
+    // The official page is asked for as the view opens, so it and the signature check may come in either order.
+    await poll(() => h.calls.length).toBe(5);
+    const cmds = h.calls.map((c) => c.cmd);
+    expect(cmds.slice(0, 3)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt"]);
+    expect(cmds.slice(3).sort()).toEqual(["transform_xslt", "verify_signature"]);
     expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
-    expect(h.calls[3].args).toEqual({ filePath: fixture(STYLED) });
+    expect(h.calls.find((c) => c.cmd === "verify_signature")!.args).toEqual({ filePath: fixture(STYLED) });
   });
 
   it("shows a broken file as an error tab with the host's reason", async () => {
