@@ -7,4 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1
 xvfb-run -a -s "-screen 0 1600x1000x24" node "$root/bench/official-view.mjs"
 echo
-"$root/build/bench_transform" --runs 9 "$root"/../shared/corpus/*.xml
+corpus="${TELVARO_EBELGE_CORPUS:-$root/../shared/corpus}"
+if compgen -G "$corpus/*.xml" >/dev/null; then
+  "$root/build/bench_transform" --runs 9 "$corpus"/*.xml
+else
+  echo "no corpus of real documents at $corpus (set TELVARO_EBELGE_CORPUS to one): the helper's cost was not measured"
+fi
