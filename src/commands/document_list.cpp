@@ -10,6 +10,7 @@
 
 #include "io/atomic_file.hpp"
 #include "io/file_reader.hpp"
+#include "model/json_writer.hpp"
 #include "parser/ebelge_reader.hpp"
 #include "signature/verifier.hpp"
 
@@ -171,13 +172,6 @@ std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t t
 
 namespace {
 
-struct StringSink {
-    using Ch = char;
-    std::string& out;
-    void Put(char c) { out.push_back(c); }
-    void Flush() {}
-};
-
 template <class Writer>
 void write_row(Writer& w, const Row& row) {
     const auto key = [&](std::string_view k) { w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); };
@@ -223,8 +217,8 @@ void write_row(Writer& w, const Row& row) {
 
 std::string to_json(const Row& row) {
     std::string out;
-    StringSink sink{out};
-    rapidjson::Writer<StringSink> w(sink);
+    JsonStringSink sink{out};
+    rapidjson::Writer<JsonStringSink> w(sink);
     write_row(w, row);
     return out;
 }
@@ -232,8 +226,8 @@ std::string to_json(const Row& row) {
 std::string to_json(const std::vector<Row>& rows) {
     std::string out;
     out.reserve(rows.size() * 400);
-    StringSink sink{out};
-    rapidjson::Writer<StringSink> w(sink);
+    JsonStringSink sink{out};
+    rapidjson::Writer<JsonStringSink> w(sink);
     w.StartArray();
     for (const Row& row : rows) write_row(w, row);
     w.EndArray();

@@ -10,14 +10,6 @@
 namespace ebelge {
 namespace {
 
-// Appends straight into the reply string (no intermediate buffer to copy from).
-struct StringSink {
-    using Ch = char;
-    std::string& out;
-    void Put(char c) { out.push_back(c); }
-    void Flush() {}
-};
-
 // What each byte becomes in a JSON string: 0 itself, else the letter after the backslash
 // ('u': \u00XX).
 constexpr auto kEscapes = [] {
@@ -590,8 +582,8 @@ std::string json_string(std::string_view text) {
 
 std::string json_text(const rapidjson::Value& value) {
     std::string out;
-    StringSink sink{out};
-    rapidjson::Writer<StringSink> writer(sink);
+    JsonStringSink sink{out};
+    rapidjson::Writer<JsonStringSink> writer(sink);
     value.Accept(writer);
     return out;
 }

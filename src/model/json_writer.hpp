@@ -29,6 +29,14 @@ void append_json_string(std::string& out, std::string_view text);
 // A JSON array of strings.
 std::string json_string_array(const std::vector<std::string>& items);
 
+// A RapidJSON output stream that appends straight to a string (no buffer to copy from).
+struct JsonStringSink {
+    using Ch = char;
+    std::string& out;
+    void Put(char c) { out.push_back(c); }
+    void Flush() {}
+};
+
 // A parsed JSON value written out again as compact text.
 std::string json_text(const rapidjson::Value& value);
 
