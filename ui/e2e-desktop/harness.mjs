@@ -161,6 +161,19 @@ function retryWhileRedrawn(driver) {
   };
 }
 
+// Runs `step` (find an element, then act on it) again from the search when the page redrew the
+// element in between; holding a found element across a redraw is what WebKitWebDriver calls stale.
+export async function freshly(step) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await step();
+    } catch (error) {
+      if (error?.name !== "StaleElementReferenceError" || attempt >= 20) throw error;
+      await sleep(50);
+    }
+  }
+}
+
 // Starts the viewer with `args` under WebDriver. Returns { driver, home, env, stop }; stop ends the
 // WebDriver session, WebKitWebDriver and the viewer, and waits until none of them is left.
 export async function startViewer({ home = makeHome(), args = [], env = {} } = {}) {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, describe, test } from "node:test";
-import { By, WAIT, corpusDir, screenshot, sleep, startViewer, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, corpusDir, freshly, screenshot, sleep, startViewer, until, waitForTab } from "./harness.mjs";
 
 const kinds = path.join(corpusDir, "more-kinds");
 const EMM = { number: "MUH2022000086470", file: path.join(kinds, "creditnote-emm-earsivbelge-xslt-MUH2022000086470.xml") };
@@ -29,15 +29,19 @@ const text = (driver, selector) =>
   driver.executeScript(`const e = document.querySelector(${JSON.stringify(selector)}); return e ? e.textContent : null`);
 
 async function showTab(driver, number) {
-  const tab = await driver.findElement(By.xpath(`//*[@role="tab"][.//*[contains(text(), "${number}")]]`));
-  await tab.click();
-  await driver.wait(async () => (await tab.getAttribute("aria-selected")) === "true", WAIT);
+  const tabPath = By.xpath(`//*[@role="tab"][.//*[contains(text(), "${number}")]]`);
+  await freshly(async () => (await driver.findElement(tabPath)).click());
+  await driver.wait(() => freshly(async () => (await driver.findElement(tabPath).getAttribute("aria-selected")) === "true"), WAIT);
 }
 
 // The view switch is shared by all tabs: press the wanted side when it is not pressed yet.
 async function pressView(driver, label) {
-  const button = await driver.wait(until.elementLocated(By.xpath(`//button[normalize-space()="${label}"]`)), WAIT);
-  if ((await button.getAttribute("aria-pressed")) !== "true") await button.click();
+  const buttonPath = By.xpath(`//button[normalize-space()="${label}"]`);
+  await driver.wait(until.elementLocated(buttonPath), WAIT);
+  await freshly(async () => {
+    const button = await driver.findElement(buttonPath);
+    if ((await button.getAttribute("aria-pressed")) !== "true") await button.click();
+  });
 }
 
 async function showDetailed(driver, number) {

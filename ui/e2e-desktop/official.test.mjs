@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import path from "node:path";
 import { describe, test } from "node:test";
-import { By, WAIT, fixturesDir, screenshot, sleep, until, useViewers } from "./harness.mjs";
+import { By, WAIT, fixturesDir, freshly, screenshot, sleep, until, useViewers } from "./harness.mjs";
 
 // The project's invoice with its own stylesheet (Turkish letters in it).
 const invoiceNumber = "TST2025000000001";
@@ -55,7 +55,7 @@ describe("official view in the window", () => {
     const marked = await inFrame(driver, "return [...doc.querySelectorAll('mark')].map((m) => m.textContent.toLowerCase())");
     assert.ok(marked.every((text) => text === "fatura"), JSON.stringify(marked));
     assert.equal(await inFrame(driver, "return doc.querySelectorAll('mark.search-highlight-current').length"), 1);
-    assert.equal(await driver.findElement(By.css(".search-bar-counter")).getText(), `1 / ${marked.length}`);
+    assert.equal(await freshly(() => driver.findElement(By.css(".search-bar-counter")).getText()), `1 / ${marked.length}`);
     await sleep(800);
     screenshot("official-search-marked");
 

@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
-import { By, WAIT, corpusDir, runSecondCopy, screenshot, sleep, startViewer, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, corpusDir, freshly, runSecondCopy, screenshot, sleep, startViewer, until, waitForTab } from "./harness.mjs";
 
 const number = "E102022000000457";
 const invoice = path.join(corpusDir, `invoice-temel-satis-xslt-signed-${number}.xml`);
@@ -27,8 +27,7 @@ const toolbarSeal = (driver) =>
     return s ? [s.dataset.tone, s.textContent] : null`);
 
 async function showDetailed(driver) {
-  const button = await driver.findElement(By.xpath("//button[normalize-space()='Detaylı']"));
-  await button.click();
+  await freshly(async () => (await driver.findElement(By.xpath("//button[normalize-space()='Detaylı']"))).click());
   return driver.wait(until.elementLocated(By.css('[data-testid="signature-verdict"]')), WAIT, "no verdict in the card");
 }
 
@@ -58,9 +57,10 @@ describe("signature verdict in the window", { skip: !existsSync(invoice) && `no 
     await sleep(1000);
     screenshot("signature-changed-official");
 
-    const card = await showDetailed(driver);
-    assert.equal(await card.getAttribute("data-tone"), "red");
-    const cardText = await driver.executeScript("return arguments[0].textContent", card);
+    await showDetailed(driver);
+    const [tone, cardText] = await driver.executeScript(
+      `const card = document.querySelector('[data-testid="signature-verdict"]'); return [card.dataset.tone, card.textContent]`);
+    assert.equal(tone, "red");
     assert.match(cardText, /Belge imzadan sonra değiştirilmiş/);
     assert.match(cardText, /Eşleşmeyen: belge içeriği/);
     await driver.executeScript(`document.querySelector('[data-testid="signature-card"]').scrollIntoView()`);
@@ -68,10 +68,11 @@ describe("signature verdict in the window", { skip: !existsSync(invoice) && `no 
     screenshot("signature-changed-detailed");
 
     // The intact original.
-    await driver.findElements(By.css('[role="tab"]')).then((tabs) => tabs[0].click());
-    const intact = await driver.wait(
+    await freshly(() => driver.findElements(By.css('[role="tab"]')).then((tabs) => tabs[0].click()));
+    await driver.wait(
       until.elementLocated(By.css('[data-testid="signature-verdict"][data-tone="green"]')), WAIT, "no green verdict");
-    const intactText = await driver.executeScript("return arguments[0].textContent", intact);
+    const intactText = await driver.executeScript(
+      `return document.querySelector('[data-testid="signature-verdict"][data-tone="green"]').textContent`);
     assert.match(intactText, /İmza geçerli/);
     // Debian's store holds no mali mühür root; the document carries only the signer's certificate.
     assert.match(intactText, /Sertifika zinciri tamamlanamadı/);
