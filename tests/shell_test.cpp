@@ -548,10 +548,13 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     bool finished = false;
     w.shell.start_print_batch([&](const std::string& line) { reports.push_back(line); }, [&] { finished = true; });
     PrintBatch& batch = *w.shell.print_batch();
-    // The page asks before any job came: its answer waits.
-    EXPECT_EQ(w.send(R"({"cmd":"print_batch_next"})"), "(none)");
+    // The page asks before any job came: its answer waits. A second ask replaces the first.
+    std::string first = "(none)";
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { first = t; });
+    EXPECT_EQ(first, "(none)");
     std::string answer = "(none)";
     w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    EXPECT_EQ(first, R"({"ok":false,"value":"Another page already waits for a print job"})");
     EXPECT_EQ(w.send(R"({"cmd":"print_batch_done"})"), R"({"ok":false,"value":"No print job is in progress"})");
     batch.job_line(R"({"file":"/a/Ş1.xml","view":"official","output":"/out/Ş1.pdf"})");
     EXPECT_EQ(answer, R"({"ok":true,"value":{"file":"/a/Ş1.xml","view":"official","output":"/out/Ş1.pdf"}})");
