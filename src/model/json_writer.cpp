@@ -155,30 +155,21 @@ public:
     }
 
     // Invoices and credit notes: the same keys but the type code's.
-    template <class Document>
-    void trade_document(const Document& d, DocumentType type, std::string_view type_code_key,
+    void trade_document(const TradeDocument& d, DocumentType type, std::string_view type_code_key,
                         const std::string& type_code) {
-        w_.StartObject();
-        field("document_type", document_type_name(type));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(type, d);
         field(type_code_key, type_code);
         field("profile_id", d.profile_id);
         field("document_currency_code", d.document_currency_code);
-        key("notes");
-        texts(d.notes);
+        notes(d);
         field("line_count", d.line_count);
         field("copy_indicator", d.copy_indicator);
         field("ubl_version_id", d.ubl_version_id);
         field("customization_id", d.customization_id);
         field("order_reference", d.order_reference);
         field("despatch_reference", d.despatch_reference);
-        key("supplier");
-        party(d.supplier);
-        key("customer");
-        party(d.customer);
+        party_field("supplier", d.supplier);
+        party_field("customer", d.customer);
         key("lines");
         w_.StartArray();
         for (const auto& l : d.lines) invoice_line(l);
@@ -189,26 +180,16 @@ public:
         tax_total(d.withholding_tax_total);
         key("monetary_total");
         monetary_total(d.monetary_total);
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        close_document(d);
     }
 
     void despatch_advice(const DespatchAdviceDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::DespatchAdvice));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::DespatchAdvice, d);
         field("type_code", d.type_code);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
-        key("despatch_supplier");
-        party(d.despatch_supplier);
-        key("delivery_customer");
-        party(d.delivery_customer);
+        notes(d);
+        party_field("despatch_supplier", d.despatch_supplier);
+        party_field("delivery_customer", d.delivery_customer);
         key("lines");
         w_.StartArray();
         for (const auto& l : d.lines) {
@@ -220,29 +201,19 @@ public:
             w_.EndObject();
         }
         w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        close_document(d);
     }
 
     void receipt_advice(const ReceiptAdviceDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::ReceiptAdvice));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::ReceiptAdvice, d);
         field("type_code", d.type_code);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
+        notes(d);
         field("order_reference", d.order_reference);
         key("despatch_reference");
         reference(d.despatch_reference);
-        key("despatch_supplier");
-        party(d.despatch_supplier);
-        key("delivery_customer");
-        party(d.delivery_customer);
+        party_field("despatch_supplier", d.despatch_supplier);
+        party_field("delivery_customer", d.delivery_customer);
         key("lines");
         w_.StartArray();
         for (const auto& l : d.lines) {
@@ -258,25 +229,15 @@ public:
             w_.EndObject();
         }
         w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        close_document(d);
     }
 
     void application_response(const ApplicationResponseDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::ApplicationResponse));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::ApplicationResponse, d);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
-        key("sender");
-        party(d.sender);
-        key("receiver");
-        party(d.receiver);
+        notes(d);
+        party_field("sender", d.sender);
+        party_field("receiver", d.receiver);
         key("document_responses");
         w_.StartArray();
         for (const auto& r : d.document_responses) {
@@ -288,9 +249,7 @@ public:
             w_.EndObject();
         }
         w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        close_document(d);
     }
 
     void validation(const ValidationResult& r) {
@@ -331,6 +290,25 @@ private:
         w_.StartArray();
         for (const auto& v : values) text(v);
         w_.EndArray();
+    }
+
+    // Every kind opens with its type and the header's identity, and ends with the signature.
+    void open_document(DocumentType type, const DocumentHeader& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(type));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+    }
+    void notes(const DocumentHeader& d) {
+        key("notes");
+        texts(d.notes);
+    }
+    void close_document(const DocumentHeader& d) {
+        key("signature");
+        signature(d.signature);
+        w_.EndObject();
     }
 
     void amount(const MoneyAmount& a) {
@@ -381,6 +359,10 @@ private:
         w_.EndObject();
     }
 
+    void party_field(std::string_view k, const Party& p) {
+        key(k);
+        party(p);
+    }
     void party(const Party& p) {
         w_.StartObject();
         field("name", p.name);
