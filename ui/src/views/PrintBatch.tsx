@@ -36,7 +36,14 @@ async function printJob(platform: Platform, job: PrintJob, show: (document: EBel
     return;
   }
   await show(parsed.document);
-  await platform.printPage!({ action: "pdf", path: job.output, title });
+  // The PDF's title is the page's: the document number, not the window's name.
+  const windowTitle = document.title;
+  document.title = title;
+  try {
+    await platform.printPage!({ action: "pdf", path: job.output, title });
+  } finally {
+    document.title = windowTitle;
+  }
 }
 
 export function PrintBatch() {

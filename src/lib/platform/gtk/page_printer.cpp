@@ -38,6 +38,16 @@ WebKitWebContext* alone_context() {
     return context;
 }
 
+// A view for pages printed alone is kept between jobs, so that the next page does not wait for a
+// web process to start (a batch prints one after another). A second job while it is busy gets a
+// view of its own.
+struct AloneView {
+    GtkWidget* holder = nullptr;
+    WebKitWebView* view = nullptr;
+    bool busy = false;
+};
+AloneView kept;
+
 struct PrintJob {
     shell::PrintRequest request;
     shell::Printed done;
@@ -70,7 +80,16 @@ void end_job(PrintJob* job) {
         [](gpointer data) -> gboolean {
             std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
             if (job->operation) g_object_unref(job->operation);
-            if (job->holder) gtk_widget_destroy(job->holder);
+            if (!job->holder) return G_SOURCE_REMOVE;
+            // The printed page stays until the next one replaces it: a load started now could
+            // still be ending when the next job connects to the view.
+            if (job->holder == kept.holder) {
+                kept.busy = false;
+            } else if (!kept.holder) {
+                kept = AloneView{job->holder, job->view, false};
+            } else {
+                gtk_widget_destroy(job->holder);
+            }
             return G_SOURCE_REMOVE;
         },
         job);
@@ -190,7 +209,7 @@ GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { retu
 
 // A view for the markup alone: scripts off, and the page's policy forbids every fetch but
 // inline styles and data images.
-void load_alone(PrintJob* job, const std::string& html) {
+void make_alone_view(PrintJob* job) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, FALSE);
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -209,6 +228,16 @@ void load_alone(PrintJob* job, const std::string& html) {
     gtk_window_set_default_size(GTK_WINDOW(job->holder), 1000, 1400);
     gtk_container_add(GTK_CONTAINER(job->holder), GTK_WIDGET(job->view));
     gtk_widget_show_all(job->holder);
+}
+
+void load_alone(PrintJob* job, const std::string& html) {
+    if (kept.holder && !kept.busy) {
+        kept.busy = true;
+        job->holder = kept.holder;
+        job->view = kept.view;
+    } else {
+        make_alone_view(job);
+    }
     g_signal_connect(job->view, "decide-policy", G_CALLBACK(only_the_page), job);
     g_signal_connect(job->view, "create", G_CALLBACK(no_new_view), job);
     g_signal_connect(job->view, "load-changed", G_CALLBACK(on_page_loaded), job);

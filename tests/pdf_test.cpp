@@ -1,0 +1,310 @@
+// telvaro-ebelge-cli pdf: documents to PDFs through the viewer's headless batch mode. The runs
+// with the real viewer need it built beside the CLI and Xvfb (the CLI starts its own display);
+// the driver's time limit and failure handling are checked with a stand-in viewer.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/documents.hpp"
+#include "support/run_process.hpp"
+
+namespace fs = std::filesystem;
+using ebelge::testing::fixture;
+using ebelge::testing::ProcessResult;
+using ebelge::testing::run_process;
+
+namespace {
+
+std::string on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (std::size_t start = 0; start <= rest.size();) {
+        const std::size_t colon = std::min(rest.find(':', start), rest.size());
+        const fs::path candidate = fs::path(rest.substr(start, colon - start)) / program;
+        if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = colon + 1;
+    }
+    return {};
+}
+
+const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge").string();
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class PdfCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("ebelge-pdf-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "out");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The real viewer and a display for it; false after saying why not.
+    static bool engine_available(std::string& why) {
+        if (::access(kViewer.c_str(), X_OK) != 0) {
+            why = "the viewer is not built beside the CLI (" + kViewer + "): skipped";
+            return false;
+        }
+        if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) {
+            why = "neither a display nor Xvfb: skipped";
+            return false;
+        }
+        for (const char* tool : {"pdftotext", "pdfinfo", "pdftoppm", "zbarimg"}) {
+            if (on_path(tool).empty()) {
+                why = std::string(tool) + " is not installed (poppler-utils, zbar-tools): skipped";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ProcessResult pdf(std::vector<std::string> args) const {
+        args.insert(args.begin(), {EBELGE_CLI_PATH, "pdf"});
+        return run_process(args);
+    }
+
+    std::string out(const std::string& name) const { return (dir_ / "out" / name).string(); }
+
+    std::set<std::string> written() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out")) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::string text_of(const std::string& pdf) { return run_process({on_path("pdftotext"), pdf, "-"}).out; }
+
+    static std::string info_of(const std::string& pdf) { return run_process({on_path("pdfinfo"), pdf}).out; }
+
+    static int pages_of(const std::string& pdf) {
+        std::smatch found;
+        const std::string info = info_of(pdf);
+        return std::regex_search(info, found, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(found[1]) : -1;
+    }
+
+    // The QR code on the first sheet, decoded; at 600 dpi the drawn code's modules stay sharp.
+    std::string qr_of(const std::string& pdf) const {
+        const std::string image = (dir_ / "sheet").string();
+        run_process({on_path("pdftoppm"), "-r", "600", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, image});
+        return run_process({on_path("zbarimg"), "-q", "--raw", "-Sdisable", "-Sqrcode.enable", image + ".pgm"}).out;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(PdfCli, WritesOnePdfPerDocumentNamedByItsNumberAndNamesEachFailure) {
+    std::string why;
+    if (!engine_available(why)) GTEST_SKIP() << why;
+    const std::string broken = (dir_ / "kirik.xml").string();
+    std::ofstream(broken) << "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"><cbc:ID>";
+    const std::string archive = (dir_ / "arsiv.zip").string();
+    ASSERT_EQ(run_process({on_path("python3"), "-c",
+                           "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    z.write(sys.argv[2], 'klasor/sample-invoice.xml')\n",
+                           archive, fixture("sample-invoice.xml")})
+                  .exit_code,
+              0);
+
+    const ProcessResult run = pdf({fixture("invoice-stylesheet.xml"), broken, fixture("sample-invoice.xml"),
+                                   fixture("despatch-advice.xml"), archive, fixture("invoice-stylesheet.xml"), "-o",
+                                   (dir_ / "out").string()});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    // The broken file is named with its reason; every other document is written, one line each.
+    EXPECT_NE(run.err.find(broken + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("5 of 6 PDFs written"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(archive + "!sample-invoice.xml: " + out("TLV2025000000042-2.pdf")), std::string::npos) << run.out;
+    const std::set<std::string> expected = {"TST2025000000001.pdf", "TST2025000000001-2.pdf", "TLV2025000000042.pdf",
+                                            "TLV2025000000042-2.pdf", "TSI2025000000001.pdf"};
+    EXPECT_EQ(written(), expected);  // no temporary file left beside them
+
+    for (const std::string& name : expected) {
+        EXPECT_NE(info_of(out(name)).find("595 x 842 pts (A4)"), std::string::npos) << name;
+        EXPECT_NE(text_of(out(name)).find(name.substr(0, 16)), std::string::npos) << name;
+    }
+    // With a stylesheet the official page: the issuer's own words, Turkish letters whole.
+    const std::string official = text_of(out("TST2025000000001.pdf"));
+    EXPECT_NE(official.find("e-Arşiv Fatura"), std::string::npos) << official;
+    EXPECT_NE(official.find("Şişli Ağaç İğne Işık Çözüm ğüşıöç ĞÜŞİÖÇ"), std::string::npos) << official;
+    // Without one the detailed view.
+    const std::string detailed = text_of(out("TLV2025000000042.pdf"));
+    EXPECT_NE(detailed.find("UBL-TR 2.1"), std::string::npos) << detailed;
+    EXPECT_NE(detailed.find("Anadolu Kırtasiye"), std::string::npos) << detailed;
+    EXPECT_EQ(detailed.find("e-Arşiv Fatura"), std::string::npos);
+}
+
+TEST_F(PdfCli, ViewIsForcedAndAFolderThatTakesNoFileLeavesNothingBehind) {
+    std::string why;
+    if (!engine_available(why)) GTEST_SKIP() << why;
+    // --view detailed on a document that has its own page; /dev/full behind the name it gets.
+    fs::create_symlink("/dev/full", dir_ / "out" / "TST2025000000001.pdf");
+    ProcessResult run = pdf({"--view", "detailed", fixture("invoice-stylesheet.xml"), fixture("invoice-signed.xml"),
+                             "-o", (dir_ / "out").string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(fixture("invoice-stylesheet.xml") + ": Cannot write " + out("TST2025000000001.pdf") +
+                           ": not a regular file"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(written(), (std::set<std::string>{"TST2025000000001.pdf", "TST2025000000003.pdf"}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "TST2025000000001.pdf"));
+    const std::string detailed = text_of(out("TST2025000000003.pdf"));
+    EXPECT_NE(detailed.find("UBL-TR 2.1"), std::string::npos) << detailed;
+
+    // A folder that takes no file, not even root's: each document fails by name.
+    run = pdf({fixture("invoice-stylesheet.xml"), fixture("sample-invoice.xml"), "-o", "/proc"});
+    EXPECT_EQ(run.exit_code, 1);
+    for (const char* name : {"/proc/TST2025000000001.pdf", "/proc/TLV2025000000042.pdf"}) {
+        EXPECT_NE(run.err.find(std::string("Cannot write ") + name + ": "), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(name));
+    }
+}
+
+// The driver with a stand-in viewer: one document never finishes, one takes the viewer down;
+// each fails alone with its reason, the rest are written, and nothing half-made stays.
+TEST_F(PdfCli, ADocumentThatHangsOrStopsTheViewerFailsAlone) {
+    const std::string viewer = (dir_ / "viewer.sh").string();
+    std::ofstream(viewer) << "#!/bin/sh\n"
+                             "[ \"$TELVARO_EBELGE_PRINT_BATCH\" = 1 ] || exit 9\n"
+                             "while IFS= read -r job; do\n"
+                             "  out=$(printf '%s' \"$job\" | sed 's/.*\"output\":\"\\([^\"]*\\)\".*/\\1/')\n"
+                             "  case \"$out\" in\n"
+                             "    *TST2025000000002*) : > \"$(dirname \"$out\")/.$(basename \"$out\").tmp-1a2b\"; sleep 30 ;;\n"
+                             "    *TSI2025000000001*) echo 'telvaro-ebelge: the web view stopped unexpectedly' >&2; exit 3 ;;\n"
+                             "    *) echo '%PDF-1.5 %%EOF' > \"$out\"; echo 'telvaro-print-batch: {\"ok\":true}' ;;\n"
+                             "  esac\n"
+                             "done\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    ScopedEnv chosen("TELVARO_EBELGE_VIEWER", viewer.c_str());
+    ScopedEnv display("DISPLAY", ":telvaro-test");
+    const ProcessResult run =
+        pdf({"--jobs", "1", "--timeout", "2", fixture("invoice-withholding.xml"), fixture("despatch-advice.xml"),
+             fixture("sample-invoice.xml"), fixture("invoice-signed.xml"), "-o", (dir_ / "out").string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(fixture("invoice-withholding.xml") + ": not done within the time limit of 2 s"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(fixture("despatch-advice.xml") +
+                           ": the viewer stopped: telvaro-ebelge: the web view stopped unexpectedly"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(written(), (std::set<std::string>{"TLV2025000000042.pdf", "TST2025000000003.pdf"}));
+}
+
+TEST_F(PdfCli, WithoutADisplayOrXvfbItSaysHowToRunIt) {
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv path("PATH", (dir_ / "empty").c_str());  // no Xvfb to start
+    ScopedEnv chosen("TELVARO_EBELGE_VIEWER", "/bin/true");
+    const ProcessResult run = pdf({fixture("sample-invoice.xml"), "-o", (dir_ / "out").string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("no graphical display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("xvfb-run -a telvaro-ebelge-cli pdf"), std::string::npos) << run.err;
+    EXPECT_TRUE(written().empty());
+    const ProcessResult usage = pdf({fixture("sample-invoice.xml")});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_NE(usage.err.find("needs the output folder: -o DIR"), std::string::npos) << usage.err;
+}
+
+// Real documents: three families of issuer pages and a despatch advice, as the issuer laid them out.
+TEST_F(PdfCli, CorpusPagesCarryTheirNumbersAmountsSellersAndQrCodes) {
+    EBELGE_NEEDS_CORPUS();
+    std::string why;
+    if (!engine_available(why)) GTEST_SKIP() << why;
+    const struct {
+        const char* file;
+        const char* number;
+        const char* payable;  // as the page writes it
+        const char* seller;
+        int pages;  // 0: not checked
+        bool qr;
+    } cases[] = {
+        {"invoice-temel-iade-xslt-signed-YCO2024000000002.xml", "YCO2024000000002", "1.415,73 TL",
+         "YÜCEL OTOMOTİV KAMYON TIR OTO.YEDEK PARÇALARI", 0, true},
+        {"invoice-temel-satis-eur-xslt-signed-FYS2025000000008.xml", "FYS2025000000008", "14.114,17", "PORTAL TEST 31", 0,
+         true},
+        {"invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml", "ZEA2025000009360", "4.448.299,21",
+         "ZF SERVICES TURK SAN. VE TIC. A.S.", 8, false},
+        {"invoice-temel-satis-106lines-xslt-signed-RAN2024000000020.xml", "RAN2024000000020", "1.200.037,80",
+         "RAN SINAİ MAMÜLLER OTOMOTİV", 5, true},
+        {"despatch-temel-sevk-xslt-signed-KYI2025000001098.xml", "KYI2025000001098", nullptr,
+         "KONYA YILDIZI UN GIDA İNŞAAT", 0, true},
+    };
+    std::vector<std::string> args;
+    for (const auto& c : cases) args.push_back(ebelge::testing::corpus_file(c.file));
+    args.insert(args.end(), {"-o", (dir_ / "out").string()});
+    const ProcessResult run = pdf(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const auto& c : cases) {
+        const std::string pdf_path = out(std::string(c.number) + ".pdf");
+        const std::string text = text_of(pdf_path);
+        EXPECT_NE(text.find(c.number), std::string::npos) << c.file;
+        EXPECT_NE(text.find(c.seller), std::string::npos) << c.file;
+        if (c.payable) {
+            EXPECT_NE(text.find(c.payable), std::string::npos) << c.file;
+        }
+        if (c.pages) {
+            EXPECT_EQ(pages_of(pdf_path), c.pages) << c.file;
+        }
+        if (c.qr) {
+            // What the issuer's script encodes: the document's number among its fields.
+            const std::string code = qr_of(pdf_path);
+            EXPECT_NE(code.find(c.number), std::string::npos) << c.file << ": " << code;
+        }
+    }
+}
+
+// Needs the detailed view's print layout (every line, not the page of 50): held out of the run
+// until it is on main.
+TEST_F(PdfCli, DISABLED_DetailedPrintHoldsEveryLineOfALongInvoice) {
+    EBELGE_NEEDS_CORPUS();
+    std::string why;
+    if (!engine_available(why)) GTEST_SKIP() << why;
+    const std::string file = ebelge::testing::corpus_file("invoice-temel-satis-106lines-xslt-signed-RAN2024000000020.xml");
+    const ProcessResult run = pdf({"--view", "detailed", file, "-o", (dir_ / "out").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string text = text_of(out("RAN2024000000020.pdf"));
+    // Every line number stands alone on its own text line in the lines table.
+    std::set<int> numbers;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.size() <= 3 && line.find_first_not_of("0123456789") == std::string::npos) {
+            numbers.insert(std::stoi(line));
+        }
+    }
+    for (int n = 1; n <= 106; ++n) EXPECT_TRUE(numbers.count(n)) << "line " << n << " is missing from the detailed PDF";
+}
