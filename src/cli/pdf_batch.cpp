@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -352,22 +353,23 @@ Result<PrivateDisplay> PrivateDisplay::start() {
     if (xvfb.empty()) return HostError{ErrorCode::Unsupported, "Xvfb is not installed"};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return HostError{ErrorCode::IoError, "no pipe for Xvfb: " + os_text(errno)};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Not in our group: an interrupt at the terminal reaches us, and we stop it in order.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<std::string> argv_texts{xvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
     auto argv = pointers(argv_texts);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, xvfb.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // Forked by hand for the one thing posix_spawn cannot ask: Xvfb ends with us, however we end.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+            ::dup2(null, STDERR_FILENO) < 0) {
+            ::_exit(127);
+        }
+        // The display number's pipe as fd 3, kept open across exec.
+        if (fds[1] == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : ::dup2(fds[1], 3) < 0) ::_exit(127);
+        ::execv(xvfb.c_str(), argv.data());
+        ::_exit(127);
+    }
+    const int failed = pid < 0 ? errno : 0;
     ::close(fds[1]);
     if (failed != 0) {
         ::close(fds[0]);

@@ -67,6 +67,9 @@ void show_message_box(GtkWindow* parent, GtkMessageType type, const std::string&
 // Reports files dropped on the web view to the shell ("file-drop"), with full paths.
 void install_file_drop(GtkBackend& backend);
 
+// After gtk_init: a lost X display ends the process without leaving a PDF half written.
+void watch_display_loss();
+
 // Receives hand-offs from later copies on the listening socket, on the main loop.
 void listen_for_handoffs(GtkBackend& backend, int listen_fd);
 

@@ -95,6 +95,7 @@ int run_print_batch() {
                    "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
         return 1;
     }
+    watch_display_loss();
     static GtkBackend backend;
     static shell::Shell app(backend, shell::embedded_assets());
     app.attach();
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
                    "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
         return 1;
     }
+    watch_display_loss();
 
     static GtkBackend backend;
     static shell::Shell app(backend, shell::embedded_assets());

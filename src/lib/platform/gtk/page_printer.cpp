@@ -1,6 +1,10 @@
 #include "page_printer.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +51,18 @@ struct AloneView {
     bool busy = false;
 };
 AloneView kept;
+
+// The temporary files of the PDFs being written. A window that loses its display ends through
+// exit() in the middle of a job; what it was writing goes with it.
+std::set<std::string> unfinished;
+
+void remove_unfinished() { remove_unfinished_pdfs(); }
+
+void track(const std::string& path) {
+    static const bool registered = std::atexit(remove_unfinished) == 0;
+    (void)registered;
+    unfinished.insert(path);
+}
 
 struct PrintJob {
     shell::PrintRequest request;
@@ -109,6 +125,7 @@ void on_finished(WebKitPrintOperation*, gpointer data) {
         } else {
             answer(job, shell::finish_pdf(*job->file));
         }
+        unfinished.erase(job->file->temp_path());
     } else if (!job->failure.empty()) {
         answer(job, HostError{ErrorCode::IoError, "Printing failed: " + job->failure});
     } else {
@@ -155,6 +172,7 @@ void start(PrintJob* job) {
 void fail_before_print(PrintJob* job, const std::string& why) {
     if (job->file) {
         job->file->discard();
+        unfinished.erase(job->file->temp_path());
         answer(job, shell::pdf_failure(job->request.path, why));
     } else {
         answer(job, HostError{ErrorCode::IoError, "Printing failed: " + why});
@@ -249,6 +267,10 @@ void load_alone(PrintJob* job, const std::string& html) {
 
 }  // namespace
 
+void remove_unfinished_pdfs() {
+    for (const std::string& path : unfinished) ::unlink(path.c_str());
+}
+
 void print_page(WebKitWebView* window_view, GtkWindow* parent, const shell::PrintRequest& request,
                 shell::Printed done) {
     auto* job = new PrintJob;
@@ -263,6 +285,7 @@ void print_page(WebKitWebView* window_view, GtkWindow* parent, const shell::Prin
             return;
         }
         job->file.emplace(std::move(file.value()));
+        track(job->file->temp_path());
     }
     if (!request.html) {
         job->view = window_view;

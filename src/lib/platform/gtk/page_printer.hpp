@@ -18,4 +18,8 @@ inline constexpr unsigned kPrintLoadTimeoutMs = 20000;
 void print_page(WebKitWebView* window_view, GtkWindow* parent, const shell::PrintRequest& request,
                 shell::Printed done);
 
+// Removes the temporary files of the PDFs still being written; for a process ending abruptly
+// (its display gone).
+void remove_unfinished_pdfs();
+
 }  // namespace ebelge::platform
