@@ -141,13 +141,33 @@ TEST_F(PdfCli, WritesOnePdfPerDocumentNamedByItsNumberAndNamesEachFailure) {
                   .exit_code,
               0);
 
+    // A document whose own page cannot be made: its stylesheet recurses 100,000 deep.
+    const std::string deep = (dir_ / "derin.xml").string();
+    ASSERT_EQ(run_process({on_path("python3"), "-c",
+                           "import base64, re, sys\n"
+                           "sheet = ('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">'\n"
+                           "  '<xsl:template match=\"/\"><xsl:call-template name=\"down\"><xsl:with-param name=\"n\" select=\"100000\"/>'\n"
+                           "  '</xsl:call-template></xsl:template><xsl:template name=\"down\"><xsl:param name=\"n\"/>'\n"
+                           "  '<xsl:if test=\"$n &gt; 0\"><xsl:call-template name=\"down\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>'\n"
+                           "  '</xsl:call-template></xsl:if></xsl:template></xsl:stylesheet>')\n"
+                           "data = base64.b64encode(sheet.encode()).decode()\n"
+                           "text = open(sys.argv[1], encoding='utf-8').read()\n"
+                           "text = re.sub(r'(<cbc:EmbeddedDocumentBinaryObject[^>]*>)[^<]*', lambda m: m.group(1) + data, text)\n"
+                           "open(sys.argv[2], 'w', encoding='utf-8').write(text)\n",
+                           fixture("invoice-stylesheet.xml"), deep})
+                  .exit_code,
+              0);
+
     const ProcessResult run = pdf({fixture("invoice-stylesheet.xml"), broken, fixture("sample-invoice.xml"),
-                                   fixture("despatch-advice.xml"), archive, fixture("invoice-stylesheet.xml"), "-o",
+                                   fixture("despatch-advice.xml"), archive, fixture("invoice-stylesheet.xml"), deep, "-o",
                                    (dir_ / "out").string()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    // The broken file is named with its reason; every other document is written, one line each.
+    // The broken file and the page that cannot be made are named with their reasons, one line
+    // each; every other document is written.
     EXPECT_NE(run.err.find(broken + ": "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("5 of 6 PDFs written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(deep + ": XSLT transform failed: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("infinite template recursion"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("5 of 7 PDFs written"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(archive + "!sample-invoice.xml: " + out("TLV2025000000042-2.pdf")), std::string::npos) << run.out;
     const std::set<std::string> expected = {"TST2025000000001.pdf", "TST2025000000001-2.pdf", "TLV2025000000042.pdf",
                                             "TLV2025000000042-2.pdf", "TSI2025000000001.pdf"};

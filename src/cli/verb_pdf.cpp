@@ -163,8 +163,10 @@ int run_pdf(CommandService& service, std::span<const std::string> args) {
     std::size_t failed = 0;
     std::size_t done = 0;
     const std::size_t total = documents.size();
-    const auto fail = [&](const std::string& label, const std::string& why) {
+    const auto fail = [&](const std::string& label, std::string why) {
         ++failed;
+        for (char& c : why) c = c == '\n' || c == '\r' ? ' ' : c;  // one line per failure
+        while (!why.empty() && why.back() == ' ') why.pop_back();
         if (terminal) std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "%s: %s\n", label.c_str(), why.c_str());
     };
