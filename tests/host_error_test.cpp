@@ -13,6 +13,7 @@ TEST(HostError, TextIsCodeInBracketsSpaceMessage) {
         {ErrorCode::XmlParseError, "x", "[XML_PARSE_ERROR] x"},
         {ErrorCode::Unsupported, "", "[UNSUPPORTED] "},
         {ErrorCode::NotFound, "No XML files found in the ZIP archive", "[NOT_FOUND] No XML files found in the ZIP archive"},
+        {ErrorCode::TransformFailed, "Invalid XSLT: x", "[TRANSFORM_FAILED] Invalid XSLT: x"},
     };
     for (const auto& c : cases) EXPECT_EQ((HostError{c.code, c.message}.text()), c.text);
 }
