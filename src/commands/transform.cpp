@@ -263,7 +263,7 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
 
 Reply transform_xslt(const std::string& xml, const std::string& xslt) {
     TransformResult result = apply_stylesheet_bounded(xml, xslt);
-    if (!result) return Reply::failure(result.error().message);
+    if (!result) return Reply::failure(result.error());
     return Reply::success(json_string(result.value()));
 }
 
