@@ -17,6 +17,16 @@ export interface SaveDialogOptions {
   filters?: DialogFilter[];
 }
 
+// What the host's page printer is asked for. With `html` that markup is printed alone (the
+// official page); without it, the window's own page through its print stylesheet.
+export interface PrintRequest {
+  action: "dialog" | "pdf";
+  // An absolute path, for "pdf".
+  path?: string;
+  html?: string;
+  title?: string;
+}
+
 export interface ExportedList {
   path: string;
   rows: number;
@@ -40,6 +50,9 @@ export interface Platform {
   // The native save dialog (it asks before replacing a file): the chosen absolute path, or null
   // when the user cancels.
   saveFileDialog(options: SaveDialogOptions): Promise<string | null>;
+  // Prints through the web engine: "dialog" answers { printed }, "pdf" writes the file at `path`
+  // (through a temporary file beside it) and answers null; rejects with the host's failure text.
+  printPage(request: PrintRequest): Promise<unknown>;
   listenFileDrop(callback: (paths: string[]) => void): () => void;
   listenOpenFiles(callback: (paths: string[]) => void): () => void;
   // Writes the list of the given documents to `outputPath` as CSV or XLSX (host command
@@ -84,6 +97,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
       });
       return typeof chosen === "string" ? chosen : null;
     },
+    printPage: (request) => transport.invoke("print_page", { ...request }),
     listenFileDrop: (callback) => transport.listen("file-drop", onlyPaths(callback)),
     listenOpenFiles: (callback) => transport.listen("open-files", onlyPaths(callback)),
     exportDocumentList: (filePaths, format, outputPath) =>
