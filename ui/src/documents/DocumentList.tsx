@@ -38,6 +38,7 @@ const Row = memo(function Row(props: {
       aria-selected={cursor}
       data-id={row.id}
       data-status={row.status}
+      data-signature={row.signature || undefined}
       className={`doclist-row${cursor ? " is-cursor" : ""}${active ? " is-active" : ""}`}
       style={{ top: HEAD + index * ROW, gridTemplateColumns: GRID_TEMPLATE }}
       onClick={() => onPick(index)}
