@@ -76,20 +76,10 @@ describe("runPrintJob", () => {
     expect(printJobState()).toEqual({ running: null, notice: { tone: "error", message, ...(host ? { detail: host } : {}) } });
   });
 
-  it("treats a failure text given as the answer as a failure", async () => {
-    const platform = stubPlatform();
-    platform.saveFileDialog = vi.fn(async () => "/full/X1.pdf");
-    platform.printPage = vi.fn(async () => "Cannot write /full/X1.pdf: No space left on device");
-    await runPrintJob(platform, { kind: "pdf", source: official, documentNumber: "X1" });
-    expect(printJobState().notice).toEqual({
-      tone: "error", message: "PDF kaydedilemedi.", detail: "Cannot write /full/X1.pdf: No space left on device",
-    });
-  });
-
   it("starts one job at a time: a second press while the dialog is open starts nothing", async () => {
     const platform = stubPlatform();
-    let answer!: (value: unknown) => void;
-    platform.printPage = vi.fn(() => new Promise((resolve) => (answer = resolve)));
+    let answer!: (value: { printed: boolean }) => void;
+    platform.printPage = vi.fn(() => new Promise<{ printed: boolean }>((resolve) => (answer = resolve)));
     const first = runPrintJob(platform, { kind: "print", source: official, documentNumber: "X1" });
     expect(platform.printPage).toHaveBeenCalledTimes(1);
     expect(printJobState().running).toBe("print");

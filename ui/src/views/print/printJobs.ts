@@ -1,6 +1,6 @@
 // Printing and saving as PDF: one job at a time for the whole window, and the short notice that
 // tells how the last one ended. Plain functions over the bridge; the toolbar's hook draws them.
-import type { Platform, PrintRequest } from "../../platform/platform";
+import type { Platform, PrintOptions } from "../../platform/platform";
 
 // What a view prints. The official view gives the issuer's page markup (null until it is there);
 // the detailed view prints the window's page, after `prepare` has laid out its print sheet
@@ -68,7 +68,7 @@ function hostText(failure: unknown): string {
 export const PRINT_FAILED = "Belge yazdırılamadı.";
 export const PDF_FAILED = "PDF kaydedilemedi.";
 
-export interface PrintJob {
+export interface PrintTask {
   kind: PrintJobKind;
   source: PrintSource;
   documentNumber: string | null | undefined;
@@ -76,13 +76,14 @@ export interface PrintJob {
 
 // Runs one job unless one is running (a second press while the dialog is open starts nothing).
 // Resolves when the job is over; how it ended is in the notice.
-export async function runPrintJob(platform: Platform, { kind, source, documentNumber }: PrintJob): Promise<void> {
-  if (state.running !== null) return;
+export async function runPrintJob(platform: Platform, { kind, source, documentNumber }: PrintTask): Promise<void> {
+  const printPage = platform.printPage?.bind(platform);
+  if (state.running !== null || !printPage) return;
   if (source.kind === "page" && !source.html) return;
   set({ running: kind, notice: null });
   const failed = kind === "pdf" ? PDF_FAILED : PRINT_FAILED;
   try {
-    const request: PrintRequest = { action: kind === "pdf" ? "pdf" : "dialog" };
+    const request: PrintOptions = { action: kind === "pdf" ? "pdf" : "dialog" };
     if (documentNumber) request.title = documentNumber;
     if (kind === "pdf") {
       const path = await platform.saveFileDialog({
@@ -95,18 +96,12 @@ export async function runPrintJob(platform: Platform, { kind, source, documentNu
     }
     if (source.kind === "page") request.html = source.html!;
     const release = source.kind === "window" ? await source.prepare() : null;
-    let answer: unknown;
     try {
-      answer = await platform.printPage(request);
+      await printPage(request);
     } finally {
       release?.();
     }
-    // The host answers a failure as a failure; a text in place of the answer is one too.
-    if (typeof answer === "string" && answer !== "") {
-      set({ notice: { tone: "error", message: failed, detail: answer } });
-    } else if (kind === "pdf") {
-      set({ notice: { tone: "ok", message: `PDF kaydedildi: ${baseName(request.path!)}` } });
-    }
+    if (kind === "pdf") set({ notice: { tone: "ok", message: `PDF kaydedildi: ${baseName(request.path!)}` } });
   } catch (failure) {
     const detail = hostText(failure);
     set({ notice: { tone: "error", message: failed, ...(detail ? { detail } : {}) } });

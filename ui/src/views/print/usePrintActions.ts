@@ -9,7 +9,8 @@ export const PRINT_REQUEST = "print-request";
 export const SAVE_PDF_REQUEST = "save-pdf-request";
 
 export interface PrintActions {
-  // False while there is nothing to print (the official page not there yet, or failed).
+  // False while there is nothing to print (the official page not there yet, or failed), or on a
+  // host that cannot print.
   ready: boolean;
   // The job running in the window, whichever view started it.
   running: PrintJobKind | null;
@@ -24,7 +25,7 @@ export function usePrintJobs() {
 export function usePrintActions(source: PrintSource, documentNumber: string | null | undefined): PrintActions {
   const { platform } = useAppServices();
   const { running } = usePrintJobs();
-  const ready = source.kind === "window" || !!source.html;
+  const ready = !!platform.printPage && (source.kind === "window" || !!source.html);
   // The listeners stay installed; they read the latest source through this ref.
   const latest = useRef({ source, documentNumber });
   latest.current = { source, documentNumber };

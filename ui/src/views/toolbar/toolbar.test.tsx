@@ -60,7 +60,7 @@ describe("ViewToolbar print and PDF", () => {
   });
 
   it("shows the job as busy, refuses a second press and the shortcut, then says where the PDF went", async () => {
-    let answer!: (value: unknown) => void;
+    let answer!: (value: null) => void;
     const r = renderWithStore(
       <>
         <ViewToolbar onSearch={() => {}} print={{ kind: "page", html: "<p>FATURA</p>" }} />
@@ -69,7 +69,7 @@ describe("ViewToolbar print and PDF", () => {
       { state: parsedTab(sheet, "xslt") },
     );
     r.platform.saveFileDialog = vi.fn(async () => "/home/u/Belgeler/X.pdf");
-    r.platform.printPage = vi.fn(() => new Promise((resolve) => (answer = resolve)));
+    r.platform.printPage = vi.fn(() => new Promise<null>((resolve) => (answer = resolve)));
     fireEvent.click(pdfButton());
     await waitFor(() => expect(r.platform.printPage).toHaveBeenCalledTimes(1));
     expect(r.platform.saveFileDialog).toHaveBeenCalledWith(expect.objectContaining({ defaultName: "X.pdf" }));
