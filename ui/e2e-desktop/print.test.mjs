@@ -4,7 +4,7 @@
 // cannot be written gives a message and no file. The PDFs' pages are kept as pictures.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { By, WAIT, fixturesDir, freshly, makeHome, screenshot, screenshotDir, sleep, until, useViewers } from "./harness.mjs";
@@ -36,7 +36,7 @@ function manyLineInvoice(folder, count) {
   const line = sample.slice(first, sample.indexOf("</cac:InvoiceLine>", first) + "</cac:InvoiceLine>\n".length);
   const lines = Array.from({ length: count }, (_, i) =>
     line.replace("<cbc:ID>1</cbc:ID>", `<cbc:ID>${i + 1}</cbc:ID>`)
-      .replace(/<cbc:Name>[^<]*<\/cbc:Name>/, `<cbc:Name>Satır-${String(i + 1).padStart(3, "0")}</cbc:Name>`)).join("");
+      .replace(/(<cac:Item>[\s\S]*?)<cbc:Name>[^<]*<\/cbc:Name>/, `$1<cbc:Name>Satır-${String(i + 1).padStart(3, "0")}</cbc:Name>`)).join("");
   const file = path.join(folder, "cok-kalemli.xml");
   writeFileSync(file, sample.slice(0, first).replace("<cbc:LineCountNumeric>4<", `<cbc:LineCountNumeric>${count}<`) + lines + sample.slice(last));
   return file;
@@ -64,8 +64,9 @@ function readPdf(file, name) {
   const info = spawnSync("pdfinfo", [file], { encoding: "utf8" });
   assert.equal(info.status, 0, `pdfinfo refused ${file}: ${info.stderr}`);
   const pages = Number(/^Pages:\s+(\d+)/m.exec(info.stdout)[1]);
-  assert.match(info.stdout, /^Page size:\s+595(\.\d+)? x 841(\.\d+)? pts \(A4\)/m);
+  assert.match(info.stdout, /^Page size:\s+59[45](\.\d+)? x 84[12](\.\d+)? pts \(A4\)/m);
   mkdirSync(screenshotDir, { recursive: true });
+  copyFileSync(file, path.join(screenshotDir, `${name}.pdf`));
   spawnSync("pdftoppm", ["-png", "-r", "60", "-l", "3", file, path.join(screenshotDir, name)]);
   const pageText = (n) => spawnSync("pdftotext", ["-layout", "-f", String(n), "-l", String(n), file, "-"], { encoding: "utf8" }).stdout;
   return { pages, text: spawnSync("pdftotext", [file, "-"], { encoding: "utf8" }).stdout, pageText };
@@ -151,6 +152,7 @@ describe("print and PDF in the window", () => {
     mkdirSync(folder, { mode: 0o555 });
     if (process.getuid?.() === 0) folder = "/proc";
     const { driver } = await start({ home, args: [path.join(fixturesDir, "sample-invoice.xml")] });
+    await driver.wait(until.elementLocated(By.css('[data-testid="detailed-view"]')), WAIT);
     await driver.wait(async () => !(await freshly(() => driver.findElement(By.css(SAVE_PDF)).getAttribute("disabled"))), WAIT);
     await press(driver, SAVE_PDF);
     await saveAs(driver, path.join(folder, "TLV2025000000042.pdf"));

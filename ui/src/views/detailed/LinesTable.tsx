@@ -1,11 +1,12 @@
 // The lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search;
 // on paper every line, with no pager.
-import { memo, useState } from "react";
+import { Fragment, memo, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { InvoiceLine } from "../../types/model";
 import { formatAmount, formatQuantity, unitLabel } from "../../format";
 import { SectionCard } from "../../theme/primitives";
 import { Highlight, LINES_PER_PAGE } from "../../search";
 import { allowanceChargeText, lineKey } from "./searchTexts";
+import { sheetBreaks } from "./sheetBreaks";
 
 /** Placeholder of a cell whose record is missing (the formats' own "-" is for a missing value). */
 const ABSENT = "—";
@@ -36,26 +37,32 @@ export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV",
   const current = Math.min(page, Math.max(pageCount - 1, 0));
   const from = current * LINES_PER_PAGE;
   const shown = all ? lines : lines.slice(from, from + LINES_PER_PAGE);
+  const breaks = useSheetBreaks(all, lines);
+  const head = (
+    <>
+      <th className="dv-lines__no">#</th>
+      <th className="dv-lines__item">Mal / Hizmet</th>
+      <th className="dv-num">Miktar</th>
+      <th className="dv-num">Birim Fiyat</th>
+      <th className="dv-num">İskonto</th>
+      <th className="dv-num">{taxName} %</th>
+      <th className="dv-num">{taxName} Tutar</th>
+      <th className="dv-num">Toplam</th>
+    </>
+  );
 
   return (
     <SectionCard title="Kalemler" bodyClassName="dv-lines__body" data-testid="lines-table">
       <div className="dv-lines__scroll">
         <table className="dv-lines">
-          <thead>
-            <tr>
-              <th className="dv-lines__no">#</th>
-              <th className="dv-lines__item">Mal / Hizmet</th>
-              <th className="dv-num">Miktar</th>
-              <th className="dv-num">Birim Fiyat</th>
-              <th className="dv-num">İskonto</th>
-              <th className="dv-num">{taxName} %</th>
-              <th className="dv-num">{taxName} Tutar</th>
-              <th className="dv-num">Toplam</th>
-            </tr>
+          <thead ref={breaks.head}>
+            <tr>{head}</tr>
           </thead>
-          <tbody>
+          <tbody ref={breaks.body}>
             {shown.map((line, i) => (
-              <LineRow key={from + i} line={line} index={from + i} currency={currency} />
+              <SheetStart key={from + i} at={breaks.starts.has(i)} head={head}>
+                <LineRow line={line} index={from + i} currency={currency} />
+              </SheetStart>
             ))}
           </tbody>
         </table>
@@ -77,6 +84,41 @@ export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV",
       )}
     </SectionCard>
   );
+}
+
+// A row that begins a sheet on paper has the header again before it.
+function SheetStart({ at, head, children }: { at: boolean; head: ReactNode; children: ReactNode }) {
+  return (
+    <Fragment>
+      {at && (
+        <tr className="dv-lines__sheet-head" aria-hidden="true">
+          {head}
+        </tr>
+      )}
+      {children}
+    </Fragment>
+  );
+}
+
+const NO_BREAKS = new Set<number>();
+
+// On paper: the rows measured once laid out (before the first paint), then the sheets' starts.
+function useSheetBreaks(all: boolean, lines: InvoiceLine[]) {
+  const head = useRef<HTMLTableSectionElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [measured, setMeasured] = useState<{ lines: InvoiceLine[]; starts: Set<number> } | null>(null);
+  useLayoutEffect(() => {
+    if (!all || measured?.lines === lines || !body.current || !head.current) return;
+    const sheet = body.current.closest(".dv-print") ?? body.current.ownerDocument.body;
+    const origin = sheet.getBoundingClientRect().top;
+    const rows = [...body.current.rows].map((row) => {
+      const box = row.getBoundingClientRect();
+      return { top: box.top - origin, height: box.height };
+    });
+    const starts = new Set(sheetBreaks(rows, head.current.getBoundingClientRect().height));
+    setMeasured({ lines, starts });
+  }, [all, lines, measured]);
+  return { head, body, starts: all && measured?.lines === lines ? measured.starts : NO_BREAKS };
 }
 
 const LineRow = memo(function LineRow({ line, index: n, currency }: { line: InvoiceLine; index: number; currency: string }) {
