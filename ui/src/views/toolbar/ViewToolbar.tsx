@@ -40,7 +40,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
       <div className="toolbar-actions">
         <button
           type="button"
-          className="toolbar-search toolbar-print"
+          className="outline-button toolbar-search toolbar-print"
           title="Yazdır (Ctrl+P)"
           disabled={!idle}
           aria-busy={actions.running === "print"}
@@ -51,7 +51,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
         </button>
         <button
           type="button"
-          className="toolbar-search toolbar-pdf"
+          className="outline-button toolbar-search toolbar-pdf"
           title="PDF olarak kaydet (Ctrl+Shift+S)"
           disabled={!idle}
           aria-busy={actions.running === "pdf"}
@@ -60,7 +60,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
           {actions.running === "pdf" ? <SpinnerIcon size={16} className="toolbar-spin" /> : <FileDownIcon size={16} />}
           <span className="from-md">{actions.running === "pdf" ? "Kaydediliyor…" : "PDF olarak kaydet"}</span>
         </button>
-        <button type="button" className="toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
+        <button type="button" className="outline-button toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
           <SearchIcon size={16} />
           <span className="from-sm">Ara</span>
           <kbd className="toolbar-kbd from-md">⌃F</kbd>
