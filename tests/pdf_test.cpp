@@ -308,23 +308,25 @@ TEST_F(PdfCli, CorpusPagesCarryTheirNumbersAmountsSellersAndQrCodes) {
     }
 }
 
-// Needs the detailed view's print layout (every line, not the page of 50): held out of the run
-// until it is on main.
-TEST_F(PdfCli, DISABLED_DetailedPrintHoldsEveryLineOfALongInvoice) {
+TEST_F(PdfCli, DetailedPrintHoldsEveryLineOfALongInvoice) {
     EBELGE_NEEDS_CORPUS();
     std::string why;
     if (!engine_available(why)) GTEST_SKIP() << why;
     const std::string file = ebelge::testing::corpus_file("invoice-temel-satis-106lines-xslt-signed-RAN2024000000020.xml");
     const ProcessResult run = pdf({"--view", "detailed", file, "-o", (dir_ / "out").string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const std::string text = text_of(out("RAN2024000000020.pdf"));
-    // Every line number stands alone on its own text line in the lines table.
-    std::set<int> numbers;
+    // In the printed layout each row starts with its line number and holds its prices in TRY:
+    // every line once, in order.
+    const std::string text =
+        run_process({on_path("pdftotext"), "-layout", out("RAN2024000000020.pdf"), "-"}).out;
+    const std::regex row("^ {0,6}([0-9]{1,3}) +\\S.* TRY");
+    std::vector<int> numbers;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.size() <= 3 && line.find_first_not_of("0123456789") == std::string::npos) {
-            numbers.insert(std::stoi(line));
-        }
+        std::smatch found;
+        if (std::regex_search(line, found, row)) numbers.push_back(std::stoi(found[1]));
     }
-    for (int n = 1; n <= 106; ++n) EXPECT_TRUE(numbers.count(n)) << "line " << n << " is missing from the detailed PDF";
+    std::vector<int> expected(106);
+    for (int n = 1; n <= 106; ++n) expected[n - 1] = n;
+    EXPECT_EQ(numbers, expected);
 }
