@@ -255,3 +255,20 @@ TEST(Corpus, FixturesCarryTheDetailsOfTheirKind) {
     EXPECT_STREQ(despatch["lines"][1]["item_name"].GetString(), "Çay — Rize");
     EXPECT_STREQ(despatch["delivery_customer"]["name"].GetString(), "Işıklar Öğrenci Yurdu Ltd. Şti.");
 }
+
+// The model JSON of every fixture, byte for byte as recorded in fixtures/golden: speed work on the
+// reader and the writer must not change one byte of what the page reads.
+TEST(Corpus, FixturesParseToTheRecordedJson) {
+    const auto files = ebelge::testing::xml_files(EBELGE_FIXTURES_DIR);
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& path : files) {
+        const std::string name = path.filename().string();
+        const fs::path golden_path = fs::path(EBELGE_FIXTURES_DIR) / "golden" / path.stem().concat(".json");
+        std::ifstream golden(golden_path, std::ios::binary);
+        ASSERT_TRUE(golden) << "no recorded JSON for " << name << " at " << golden_path;
+        const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+        const auto reply = ebelge::commands::parse_ebelge(path.string());
+        ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
+        EXPECT_EQ(reply.json, expected) << name;
+    }
+}
