@@ -38,6 +38,10 @@ Result<EBelgeDocument> read_ebelge(std::string_view text) {
     xml::Document doc;
     const xml::ParseResult parsed = doc.load(text);
     if (!parsed) return HostError{ErrorCode::XmlParseError, parsed.message};
+    return read_ebelge(doc);
+}
+
+Result<EBelgeDocument> read_ebelge(const xml::Document& doc) {
     const xml::Node root = doc.root();
     const auto type = recognise_document(root.namespace_uri(), root.local_name());
     if (!type) {
