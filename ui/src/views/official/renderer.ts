@@ -93,3 +93,20 @@ export function officialRendererFor(bridge: { transformXslt: HostTransform; sett
   }
   return renderer;
 }
+
+// The official page as it is printed: the host's transform, settled when its scripts draw, and
+// without the view's grey surround. Rejects with a RenderError as render() does.
+export async function printablePage(
+  bridge: { transformXslt: HostTransform; settlePage?: HostSettle },
+  xml: string,
+  xslt: string,
+): Promise<string> {
+  let text: unknown;
+  try {
+    text = await bridge.transformXslt(xml, xslt);
+  } catch (failure) {
+    throw new RenderError(messageOf(failure));
+  }
+  if (typeof text !== "string") throw new RenderError("");
+  return settled(text, bridge.settlePage ? (html) => bridge.settlePage!(html) : undefined);
+}
