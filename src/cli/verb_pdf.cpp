@@ -101,8 +101,9 @@ struct Document {
 }  // namespace
 
 int run_pdf(CommandService& service, std::span<const std::string> args) {
-    const SplitArguments split = split_arguments(args, kOptions);
-    if (!split.ok()) return usage_error("pdf", split.error);
+    const Result<SplitArguments> line = split_arguments(args, kOptions);
+    if (!line) return usage_error("pdf", line.error().message);
+    const SplitArguments& split = line.value();
     if (split.operands.empty()) return usage_error("pdf", "expects at least one FILE or ARCHIVE");
     const std::string* output = split.value("--output");
     if (!output || output->empty()) return usage_error("pdf", "needs the output folder: -o DIR");

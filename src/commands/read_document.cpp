@@ -33,13 +33,13 @@ Reply read_document(const std::string& file_path) {
     const Result<std::string> text = read_xml_file(file_path);
     if (!text) return compose(validate(text), nullptr, nullptr);
     xml::Document tree;
-    const xml::ParseResult parsed = tree.load(text.value());
-    if (!parsed) {
+    const Result<Done> loaded = tree.load(text.value());
+    if (!loaded) {
         // Not well-formed, or beyond what the tree holds: validate_xml says which, and a text it
         // accepts fails to parse with the tree's message, as parse_ebelge and extract_xslt would.
         const ValidationResult validation = validate(text);
         if (!validation.is_valid) return compose(validation, nullptr, nullptr);
-        const Reply document = Reply::failure(HostError{ErrorCode::XmlParseError, parsed.message});
+        const Reply document = Reply::failure(loaded.error());
         return compose(validation, &document, nullptr);
     }
     const xml::Node root = tree.root();

@@ -24,7 +24,7 @@ ValidationResult validation_of_root(std::string_view namespace_uri, std::string_
 ValidationResult validate(const Result<std::string>& text) {
     if (!text) return invalid("Failed to read file: " + text.error().text());
     const xml::RootScan scan = xml::scan_root(text.value());
-    if (!scan.result) return invalid("Invalid XML: " + scan.result.message);
+    if (!scan.result) return invalid("Invalid XML: " + scan.result.error().message);
     return validation_of_root(scan.namespace_uri, scan.local_name);
 }
 

@@ -26,9 +26,9 @@ Reply xslt_of_text(const Result<std::string>& text) {
     if (!text) return Reply::failure(text.error());
 
     xml::Document document;
-    const xml::ParseResult parsed = document.load(text.value());
+    const Result<Done> loaded = document.load(text.value());
     // The parser's message alone, without an error code.
-    if (!parsed) return Reply::failure(parsed.message);
+    if (!loaded) return Reply::failure(loaded.error().message);
 
     return xslt_of_tree(text.value(), document);
 }

@@ -164,7 +164,7 @@ export function DocumentList() {
             aria-label="Belgelerde ara" onChange={(e) => setQuery(e.target.value)} onKeyDown={(e) => onKeyDown(e, true)} />
         </label>
         <ExportButtons rows={rows} />
-        <button type="button" className="doclist-close" title="Listeyi kapat (Esc)" aria-label="Listeyi kapat" onClick={close}>
+        <button type="button" className="outline-button doclist-close" title="Listeyi kapat (Esc)" aria-label="Listeyi kapat" onClick={close}>
           <CloseIcon size={14} />
         </button>
       </div>
