@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "support/results.hpp"
+
 using ebelge::commands::apply_stylesheet_bounded;
 using ebelge::commands::ProcessLimits;
 using ebelge::commands::TransformLimits;
 using ebelge::commands::TransformResult;
+using ebelge::testing::text_of;
 
 namespace {
 
@@ -88,13 +91,14 @@ TEST(BoundedTransform, HostileStylesheetsEndAtTheirLimitAndTheNextTransformWorks
             continue;
         }
         TransformResult failed = apply_stylesheet_bounded(kDoc, c.xslt, c.process, c.steps);
-        EXPECT_FALSE(failed.ok);
-        EXPECT_EQ(failed.text.rfind("XSLT transform failed: ", 0), 0u) << failed.text;
-        EXPECT_NE(failed.text.find(c.named), std::string::npos) << failed.text;
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().code, ebelge::ErrorCode::TransformFailed);
+        EXPECT_EQ(text_of(failed).rfind("XSLT transform failed: ", 0), 0u) << text_of(failed);
+        EXPECT_NE(text_of(failed).find(c.named), std::string::npos) << text_of(failed);
 
         TransformResult next = apply_stylesheet_bounded(kDoc, kGood);
-        EXPECT_TRUE(next.ok) << next.text;
-        EXPECT_EQ(next.text, "[Iki]");
+        EXPECT_TRUE(next.ok()) << text_of(next);
+        EXPECT_EQ(text_of(next), "[Iki]");
     }
 }
 
@@ -105,19 +109,19 @@ TEST(BoundedTransform, PagesAndFailureTextsComeBackWhole) {
     big += "</r>";
     const std::string copy = sheet(R"(<xsl:output method="xml" omit-xml-declaration="yes"/><xsl:template match="/"><xsl:copy-of select="."/></xsl:template>)");
     TransformResult page = apply_stylesheet_bounded(big, copy);
-    ASSERT_TRUE(page.ok) << page.text.substr(0, 300);
-    EXPECT_EQ(page.text, big + "\n");
+    ASSERT_TRUE(page.ok()) << text_of(page).substr(0, 300);
+    EXPECT_EQ(text_of(page), big + "\n");
 
     TransformResult invalid = apply_stylesheet_bounded("<r>", copy);
-    EXPECT_FALSE(invalid.ok);
-    EXPECT_EQ(invalid.text.rfind("Invalid XML: ", 0), 0u) << invalid.text;
+    EXPECT_FALSE(invalid.ok());
+    EXPECT_EQ(text_of(invalid).rfind("Invalid XML: ", 0), 0u) << text_of(invalid);
 }
 
 TEST(BoundedTransform, AMissingHelperIsNamed) {
     TransformResult none = apply_stylesheet_bounded(kDoc, kGood, {}, {}, "");
-    EXPECT_FALSE(none.ok);
-    EXPECT_NE(none.text.find("telvaro-ebelge-xslt is missing"), std::string::npos) << none.text;
+    EXPECT_FALSE(none.ok());
+    EXPECT_NE(text_of(none).find("telvaro-ebelge-xslt is missing"), std::string::npos) << text_of(none);
     TransformResult wrong = apply_stylesheet_bounded(kDoc, kGood, {}, {}, "/nonexistent/telvaro-ebelge-xslt");
-    EXPECT_FALSE(wrong.ok);
-    EXPECT_NE(wrong.text.find("could not start"), std::string::npos) << wrong.text;
+    EXPECT_FALSE(wrong.ok());
+    EXPECT_NE(text_of(wrong).find("could not start"), std::string::npos) << text_of(wrong);
 }
