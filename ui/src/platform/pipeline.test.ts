@@ -52,6 +52,7 @@ function fakeBridge(
       return answer("dialog", "", opts.picker ?? null) as Promise<string[] | null>;
     },
     saveFileDialog: () => Promise.reject("not used by the pipeline"),
+    printPage: () => Promise.reject("not used by the pipeline"),
     listenFileDrop: () => () => {},
     listenOpenFiles: () => () => {},
     openUrl: async () => {},

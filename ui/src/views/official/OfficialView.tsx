@@ -1,8 +1,9 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useAppServices } from "../../store/AppProvider";
 import type { XsltData } from "../../types/model";
+import { PRINT_REQUEST, SAVE_PDF_REQUEST } from "../print/usePrintActions";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { ensureHighlightStyles } from "./frameSearch";
@@ -25,16 +26,25 @@ export function limitMessage(failure: string): string | null {
   return null;
 }
 
-// Ctrl/Cmd+F with the focus inside the frame opens our search bar, not the web view's own.
-// Web views that keep key events from reaching a script-less frame get the same from the
-// platform layer, which sends "open-search" itself.
-function catchFindKey(page: Document) {
+// The window's keys that must work with the focus inside the frame: Ctrl/Cmd+F opens our search
+// bar (not the web view's own), Ctrl+P prints and Ctrl+Shift+S saves a PDF. Web views that keep
+// key events from reaching a script-less frame get the same from the platform layer, which sends
+// the events itself.
+export function frameKeyEvent(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">): string | null {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  if (e.key === "f" && !e.shiftKey) return "open-search";
+  if (e.key === "p" && !e.shiftKey) return PRINT_REQUEST;
+  if ((e.key === "S" || e.key === "s") && e.shiftKey) return SAVE_PDF_REQUEST;
+  return null;
+}
+
+function catchWindowKeys(page: Document) {
   page.addEventListener("keydown", (e) => {
-    if ((e.ctrlKey || e.metaKey) && e.key === "f") {
-      e.preventDefault();
-      e.stopPropagation();
-      document.dispatchEvent(new Event("open-search"));
-    }
+    const event = frameKeyEvent(e);
+    if (!event) return;
+    e.preventDefault();
+    e.stopPropagation();
+    document.dispatchEvent(new Event(event));
   });
 }
 
@@ -42,16 +52,19 @@ function usePage(rawXml: string, xsltContent: string) {
   const { platform } = useAppServices();
   const renderer = officialRendererFor(platform);
   const [pageUrl, setPageUrl] = useState<string | null>(null);
+  // The markup shown, for printing: the issuer's page alone, without the view's centring.
+  const [pageText, setPageText] = useState<string | null>(null);
   const [renderError, setRenderError] = useState<string | null>(null);
 
   useEffect(() => {
     let current = true;
     let held: string | null = null;
-    const show = (url: string) => {
+    const show = (url: string, page: string) => {
       if (!current) return false;
       const before = held;
       held = url;
       setPageUrl(url);
+      setPageText(page);
       setRenderError(null);
       if (before) renderer.revokeBlob(before);
       return true;
@@ -59,6 +72,7 @@ function usePage(rawXml: string, xsltContent: string) {
     renderer.render(rawXml, xsltContent, show).catch((failure: unknown) => {
       if (!current) return;
       setPageUrl(null);
+      setPageText(null);
       setRenderError((failure instanceof Error && failure.message) || RENDER_FAILED);
     });
     // One address at a time: released when the inputs change and when the view goes away.
@@ -68,19 +82,20 @@ function usePage(rawXml: string, xsltContent: string) {
     };
   }, [renderer, rawXml, xsltContent]);
 
-  return { pageUrl, renderError };
+  return { pageUrl, pageText, renderError };
 }
 
 export function OfficialView({ xsltData }: { xsltData: XsltData }) {
-  const { pageUrl, renderError } = usePage(xsltData.raw_xml, xsltData.xslt_content);
+  const { pageUrl, pageText, renderError } = usePage(xsltData.raw_xml, xsltData.xslt_content);
   const frame = useRef<HTMLIFrameElement>(null);
   const search = useFrameSearch(frame);
+  const print = useMemo(() => ({ kind: "page" as const, html: renderError === null ? pageText : null }), [pageText, renderError]);
 
   const onFrameLoad = () => {
     const page = frame.current?.contentDocument;
     if (!page) return;
     ensureHighlightStyles(page);
-    catchFindKey(page);
+    catchWindowKeys(page);
     search.searchNewPage();
   };
 
@@ -99,7 +114,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
       {renderError !== null ? (
         <div className="official-failed">
           <div className="official-column">
-            <ViewToolbar onSearch={search.open} />
+            <ViewToolbar onSearch={search.open} print={print} />
           </div>
           <div className="official-error" role="alert">
             <p className="official-error-message">{limitMessage(renderError) ?? renderError}</p>
@@ -110,7 +125,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
       ) : (
         <div className="scroll-area official-scroll">
           <div className="official-column">
-            <ViewToolbar onSearch={search.open} />
+            <ViewToolbar onSearch={search.open} print={print} />
             <div className="official-card">
               <div className="official-band" />
               {pageUrl ? (

@@ -12,9 +12,9 @@ export type HostTransform = (xml: string, xslt: string) => Promise<string>;
 // Asks the host to run the page's scripts once and give back the markup they leave.
 export type HostSettle = (html: string) => Promise<string>;
 
-// Takes a page address for the view; false when the view is gone (the address is then let go
-// and no further page is made for it).
-export type ShowPage = (address: string) => boolean;
+// Takes a page address for the view, with the page's markup as the host made it (the one
+// printed); false when the view is gone (the address is then let go and no further page is made).
+export type ShowPage = (address: string, page: string) => boolean;
 
 export interface OfficialRenderer {
   // Shows the transformed page as soon as it is made, then, when its scripts draw, the settled
@@ -56,8 +56,9 @@ export async function settled(page: string, settle: HostSettle | undefined): Pro
 
 export function createOfficialRenderer(hostTransform: HostTransform, hostSettle?: HostSettle): OfficialRenderer {
   const address = (page: string) => URL.createObjectURL(new Blob([wrapOfficialPage(page)], { type: "text/html;charset=utf-8" }));
-  const offer = (url: string, show: ShowPage) => {
-    if (show(url)) return true;
+  const offer = (page: string, show: ShowPage) => {
+    const url = address(page);
+    if (show(url, page)) return true;
     URL.revokeObjectURL(url);
     return false;
   };
@@ -70,9 +71,9 @@ export function createOfficialRenderer(hostTransform: HostTransform, hostSettle?
         throw new RenderError(messageOf(failure));
       }
       if (typeof text !== "string") throw new RenderError("");
-      if (!offer(address(text), show) || !hostSettle || !hasScripts(text)) return;
+      if (!offer(text, show) || !hostSettle || !hasScripts(text)) return;
       const drawn = await settled(text, hostSettle);
-      if (drawn !== text) offer(address(drawn), show);
+      if (drawn !== text) offer(drawn, show);
     },
     revokeBlob(url) {
       URL.revokeObjectURL(url);
