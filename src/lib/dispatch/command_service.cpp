@@ -8,6 +8,10 @@ CommandService::CommandService(OperationRegistry registry, std::size_t threads)
     : dispatcher_(std::move(registry)), executor_(threads) {}
 
 void CommandService::call(std::string name, std::string args_json, Callback done) {
+    if (const Operation* op = dispatcher_.registry().find(name); op != nullptr && op->immediacy == Immediacy::immediate) {
+        done(dispatcher_.dispatch(name, args_json));
+        return;
+    }
     const bool queued = executor_.submit(
         [this, name = std::move(name), args = std::move(args_json), done]() mutable {
             done(dispatcher_.dispatch(name, args));

@@ -20,7 +20,8 @@ public:
     ~CommandService() = default;
 
     // Runs the call as a task; `done` is invoked once, on a worker thread, with the reply
-    // (refusals included). The caller marshals it to its own thread if it needs to.
+    // (refusals included). The caller marshals it to its own thread if it needs to. An
+    // immediate operation runs and answers on the calling thread instead.
     void call(std::string name, std::string args_json, Callback done);
 
     // Runs the call and waits for its reply. Never call it from inside a callback or task:

@@ -6,9 +6,9 @@
 
 namespace ebelge::dispatch {
 
-bool OperationRegistry::add(std::string name, Handler handler) {
+bool OperationRegistry::add(std::string name, Handler handler, Immediacy immediacy) {
     if (find(name) != nullptr) return false;
-    operations_.push_back({std::move(name), std::move(handler)});
+    operations_.push_back({std::move(name), std::move(handler), immediacy});
     return true;
 }
 

@@ -20,6 +20,7 @@ import { EmptyState } from "./EmptyState";
 import { ErrorView } from "./ErrorView";
 import { LoadingSkeleton } from "./LoadingSkeleton";
 import { OfficialView } from "./official/OfficialView";
+import { useOfficialPagePrefetch, useOpenOfficialPages } from "./official/usePagePrefetch";
 import { ViewBoundary } from "./ViewBoundary";
 import { UNKNOWN_ERROR } from "../platform/failureText";
 import "./views.css";
@@ -68,6 +69,7 @@ function MainContent() {
   const state = useAppState();
   const entry = useActiveEntry();
   const shown = useDeferredValue(useMemo(() => ({ entry, viewMode: state.viewMode }), [entry, state.viewMode]));
+  useOpenOfficialPages(state.files);
   if (state.tabOrder.length === 0) {
     return (
       <ViewBoundary key="empty">
@@ -87,6 +89,7 @@ function MainContent() {
 
 const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) {
   const dispatch = useAppDispatch();
+  useOfficialPagePrefetch(entry?.status === "parsed" ? entry.xsltData : null);
   if (!entry) return null;
   const shown = shownView(entry, viewMode);
   // A parsed document with its own page has a second view to offer when one fails.
