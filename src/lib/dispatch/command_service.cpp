@@ -20,6 +20,19 @@ void CommandService::call(std::string name, std::string args_json, Callback done
     if (!queued) done(Reply::failure("the command service is shutting down"));
 }
 
+void CommandService::call(std::string name, std::shared_ptr<const rapidjson::Document> holder,
+                          const rapidjson::Value* args, Callback done) {
+    if (const Operation* op = dispatcher_.registry().find(name); op != nullptr && op->immediacy == Immediacy::immediate) {
+        done(dispatcher_.dispatch(name, *args));
+        return;
+    }
+    const bool queued = executor_.submit([this, name = std::move(name), holder = std::move(holder), args, done]() mutable {
+        done(dispatcher_.dispatch(name, *args));
+        holder.reset();  // the arguments go with the task, on the worker
+    });
+    if (!queued) done(Reply::failure("the command service is shutting down"));
+}
+
 Reply CommandService::call_and_wait(std::string name, std::string args_json) {
     std::promise<Reply> promise;
     std::future<Reply> reply = promise.get_future();

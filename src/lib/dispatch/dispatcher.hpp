@@ -59,6 +59,8 @@ public:
     explicit Dispatcher(OperationRegistry registry);
 
     Reply dispatch(std::string_view name, std::string_view args_json) const;
+    // The same over an argument value the caller has parsed already.
+    Reply dispatch(std::string_view name, const rapidjson::Value& args) const;
 
     const OperationRegistry& registry() const { return registry_; }
 
