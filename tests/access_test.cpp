@@ -17,7 +17,7 @@ struct Parsed {
         : text("<r xmlns:cbc='" + std::string(ns::cbc) + "' xmlns:cac='" + std::string(ns::cac) + "'>" + body +
                "</r>") {
         const auto result = doc.load(text);
-        EXPECT_TRUE(result) << result.message;
+        EXPECT_TRUE(result) << (result ? "" : result.error().message);
     }
     Node root() const { return doc.root(); }
 };

@@ -158,9 +158,10 @@ TEST_F(CliFiles, ServeAnswersEveryRequestByIdAndSurvivesBadLines) {
     EXPECT_EQ(replies["two"], std::make_pair(false, std::string("invalid args `filePath` for command `parse_ebelge`: "
                                                                 "command parse_ebelge missing required key filePath")));
     EXPECT_FALSE(replies["null"].first);
+    EXPECT_EQ(replies["null"].second.rfind("malformed request line: ", 0), 0u) << replies["null"].second;
     EXPECT_EQ(replies["3"], std::make_pair(false, std::string("Command nope not found")));
     EXPECT_EQ(replies["4"], std::make_pair(false, std::string("[EMPTY_FILE] File is empty")));
-    EXPECT_FALSE(replies["5"].first);
+    EXPECT_EQ(replies["5"], std::make_pair(false, std::string("malformed request line: \"cmd\" must be a string")));
     EXPECT_TRUE(replies["6"].first);
     for (int id = 100; id < 140; ++id) {
         const auto& reply = replies[std::to_string(id)];
@@ -247,5 +248,10 @@ TEST_F(CliFiles, XsltWritesTheEmbeddedStylesheet) {
     const ProcessResult none = cli({"xslt", fixture("invoice-withholding.xml")});
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_NE(none.err.find("no embedded stylesheet"), std::string::npos) << none.err;
-    EXPECT_EQ(cli({"xslt", document, "--bogus"}).exit_code, 2);
+    const ProcessResult unknown = cli({"xslt", document, "--bogus"});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(unknown.err.rfind("telvaro-ebelge-cli xslt: unknown option '--bogus'\n", 0), 0u) << unknown.err;
+    const ProcessResult no_value = cli({"xslt", document, "-o"});
+    EXPECT_EQ(no_value.exit_code, 2);
+    EXPECT_EQ(no_value.err.rfind("telvaro-ebelge-cli xslt: option '-o' needs a value\n", 0), 0u) << no_value.err;
 }

@@ -1,7 +1,12 @@
 // The window's portable rules, without a display.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -16,6 +21,7 @@
 #include "lib/shell/event_hub.hpp"
 #include "lib/shell/navigation.hpp"
 #include "lib/shell/page.hpp"
+#include "lib/shell/print.hpp"
 #include "lib/shell/shell.hpp"
 
 using namespace ebelge::shell;
@@ -122,6 +128,8 @@ public:
     PathsChosen open_done;
     std::optional<SaveDialogRequest> save_request;
     PathChosen save_done;
+    std::optional<PrintRequest> print_request;
+    Printed print_done;
 
     // Runs the tasks handed to the main thread, waiting for at least one.
     void run_main_tasks() {
@@ -152,6 +160,10 @@ protected:
     void save_file_dialog_impl(const SaveDialogRequest& request, PathChosen done) override {
         save_request = request;
         save_done = std::move(done);
+    }
+    void print_impl(const PrintRequest& request, Printed done) override {
+        print_request = request;
+        print_done = std::move(done);
     }
     Result<Done> open_url_impl(const std::string& url) override {
         if (opener_fails) return HostError{ErrorCode::IoError, "Failed to open " + url + ": no handler"};
@@ -350,4 +362,223 @@ TEST(Assets, OurOriginServesEachAssetWithThePageRules) {
     for (const char* uri : {"app://main/missing.js", "app://other/index.html", "https://main/index.html", "app://main:1/"}) {
         EXPECT_FALSE(w.backend.scheme(uri)) << uri;
     }
+}
+
+TEST(PrintArgs, ReadsActionPathMarkupAndTitle) {
+    using Action = PrintRequest::Action;
+    const struct {
+        const char* args;
+        Action action;
+        const char* path;
+        const char* html;  // nullptr: the window's own page
+        const char* title;
+    } cases[] = {
+        {R"({"action":"dialog"})", Action::Dialog, "", nullptr, ""},
+        {R"({"action":"dialog","html":null,"title":null,"path":7})", Action::Dialog, "", nullptr, ""},
+        {R"({"action":"dialog","html":"<p>Ödenecek</p>","title":"GİB2024000000001"})", Action::Dialog, "", "<p>Ödenecek</p>",
+         "GİB2024000000001"},
+        {R"({"action":"pdf","path":"/home/ayşe/Belgeler/GİB2024000000001.pdf"})", Action::Pdf,
+         "/home/ayşe/Belgeler/GİB2024000000001.pdf", nullptr, ""},
+        {R"({"action":"pdf","path":"/tmp/a.pdf","html":""})", Action::Pdf, "/tmp/a.pdf", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto doc = parse(c.args);
+        const auto read = read_print_args(doc);
+        ASSERT_TRUE(read.ok()) << c.args << " refused: " << read.error().message;
+        EXPECT_EQ(read.value().action, c.action) << c.args;
+        EXPECT_EQ(read.value().path, c.path) << c.args;
+        EXPECT_EQ(read.value().html.has_value(), c.html != nullptr) << c.args;
+        if (c.html) {
+            EXPECT_EQ(*read.value().html, c.html) << c.args;
+        }
+        EXPECT_EQ(read.value().title, c.title) << c.args;
+    }
+}
+
+TEST(PrintArgs, RefusesAnUnknownActionAndAPathThatIsNotAbsolute) {
+    const struct {
+        const char* args;
+        const char* refusal;
+    } cases[] = {
+        {"[]", "invalid args `action` for command `print_page`: invalid type: sequence, expected an argument object"},
+        {"{}", "invalid args `action` for command `print_page`: command print_page missing required key action"},
+        {R"({"action":"preview"})", "invalid args `action` for command `print_page`: expected \"dialog\" or \"pdf\""},
+        {R"({"action":1})", "invalid args `action` for command `print_page`: invalid type: integer `1`, expected \"dialog\" or \"pdf\""},
+        {R"({"action":"pdf"})", "invalid args `path` for command `print_page`: command print_page missing required key path"},
+        {R"({"action":"pdf","path":"Belgeler/a.pdf"})", "invalid args `path` for command `print_page`: an absolute path to a file is expected"},
+        {R"({"action":"pdf","path":"/tmp/"})", "invalid args `path` for command `print_page`: an absolute path to a file is expected"},
+        {R"({"action":"pdf","path":"/tmp/a\u0000.pdf"})", "invalid args `path` for command `print_page`: an absolute path to a file is expected"},
+        {R"({"action":"pdf","path":"/tmp/a.pdf","html":{}})", "invalid args `html` for command `print_page`: invalid type: map, expected a string"},
+        {R"({"action":"dialog","title":false})", "invalid args `title` for command `print_page`: invalid type: boolean `false`, expected a string"},
+    };
+    Window w;
+    for (const auto& c : cases) {
+        const auto doc = parse(c.args);
+        const auto read = read_print_args(doc);
+        ASSERT_FALSE(read.ok()) << c.args;
+        EXPECT_EQ(read.error().code, ErrorCode::InvalidArguments) << c.args;
+        EXPECT_EQ(read.error().message, c.refusal) << c.args;
+        // The bridge refuses the same before the backend sees anything.
+        const std::string reply = w.send(std::string(R"({"cmd":"print_page","args":)") + c.args + "}");
+        EXPECT_EQ(parse(reply)["value"].GetString(), std::string(c.refusal)) << c.args;
+    }
+    EXPECT_FALSE(w.backend.print_request);
+}
+
+TEST(Bridge, PrintPageAnswersWhenThePrintEnds) {
+    Window w;
+    std::string answer = "(none)";
+    const auto send = [&](const char* message) {
+        answer = "(none)";
+        w.backend.bridge(message, [&](const std::string& t) { answer = t; });
+    };
+    send(R"({"cmd":"print_page","args":{"action":"dialog","title":"A1"}})");
+    ASSERT_TRUE(w.backend.print_request);
+    EXPECT_EQ(answer, "(none)");  // the dialog is still open
+    w.backend.print_done(true);
+    EXPECT_EQ(answer, R"({"ok":true,"value":{"printed":true}})");
+    send(R"({"cmd":"print_page","args":{"action":"dialog"}})");
+    w.backend.print_done(false);
+    EXPECT_EQ(answer, R"({"ok":true,"value":{"printed":false}})");
+
+    send(R"({"cmd":"print_page","args":{"action":"pdf","path":"/tmp/A1.pdf","html":"<p>x</p>"}})");
+    EXPECT_EQ(w.backend.print_request->html, std::optional<std::string>("<p>x</p>"));
+    w.backend.print_done(true);
+    EXPECT_EQ(answer, kNull);
+    send(R"({"cmd":"print_page","args":{"action":"pdf","path":"/full/A1.pdf"}})");
+    w.backend.print_done(pdf_failure("/full/A1.pdf", "No space left on device"));
+    EXPECT_EQ(answer, R"({"ok":false,"value":"Cannot write /full/A1.pdf: No space left on device"})");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "telvaro-print-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename().string());
+        return found;
+    }
+};
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes `bytes` where a print engine would: over the temporary file, by its path.
+void engine_writes(const ebelge::AtomicFile& file, const std::string& bytes) {
+    std::ofstream(file.temp_path(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+TEST(PdfFile, OnlyAWholePdfTakesItsPlace) {
+    TempFolder folder;
+    const std::string target = (folder.path / "GİB2024000000001.pdf").string();
+    std::ofstream(target) << "the earlier copy";
+    const std::string whole = "%PDF-1.5\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    const struct {
+        std::string written;
+        const char* failure;  // nullptr: put in place
+    } cases[] = {
+        {"", "the PDF was not written completely (it is empty)"},
+        {"%PDF-1.5\n1 0 obj\n<<", "the PDF was not written completely"},  // cut short: no end mark
+        {"<html>%%EOF", "the PDF was not written completely"},             // not a PDF
+        {whole, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto file = begin_pdf(target);
+        ASSERT_TRUE(file.ok()) << file.error().message;
+        EXPECT_EQ(fs::path(file.value().temp_path()).parent_path(), folder.path);
+        engine_writes(file.value(), c.written);
+        const auto finished = finish_pdf(file.value());
+        if (c.failure) {
+            ASSERT_FALSE(finished.ok());
+            EXPECT_EQ(finished.error().message, "Cannot write " + target + ": " + c.failure);
+            EXPECT_EQ(read_all(target), "the earlier copy");
+        } else {
+            ASSERT_TRUE(finished.ok()) << finished.error().message;
+            EXPECT_EQ(read_all(target), whole);
+        }
+        // Never a temporary file left beside it.
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"GİB2024000000001.pdf"});
+    }
+}
+
+TEST(PdfFile, AFolderThatTakesNoFileIsRefusedBeforePrinting) {
+    TempFolder folder;
+    const struct {
+        std::string target;
+        const char* reason;
+    } cases[] = {
+        {(folder.path / "missing" / "a.pdf").string(), "No such file or directory"},
+        {folder.path.string() + "/sub", nullptr},
+        {"/dev/full", "not a regular file"},
+        {"/proc/telvaro-a.pdf", nullptr},  // a folder nobody, not even root, can add to
+    };
+    fs::create_directory(folder.path / "sub");
+    for (const auto& c : cases) {
+        const auto file = begin_pdf(c.target);
+        ASSERT_FALSE(file.ok()) << c.target;
+        EXPECT_EQ(file.error().message.rfind("Cannot write " + c.target + ": ", 0), 0u) << file.error().message;
+        if (c.reason) {
+            EXPECT_NE(file.error().message.find(c.reason), std::string::npos) << file.error().message;
+        }
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
+    Window w;
+    // Outside the batch mode the page cannot take jobs.
+    EXPECT_EQ(w.send(R"({"cmd":"print_batch_next"})"), R"({"ok":false,"value":"Command print_batch_next not found"})");
+
+    std::vector<std::string> reports;
+    bool finished = false;
+    w.shell.start_print_batch([&](const std::string& line) { reports.push_back(line); }, [&] { finished = true; });
+    PrintBatch& batch = *w.shell.print_batch();
+    // The page asks before any job came: its answer waits. A second ask replaces the first.
+    std::string first = "(none)";
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { first = t; });
+    EXPECT_EQ(first, "(none)");
+    std::string answer = "(none)";
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    EXPECT_EQ(first, R"({"ok":false,"value":"Another page already waits for a print job"})");
+    EXPECT_EQ(w.send(R"({"cmd":"print_batch_done"})"), R"({"ok":false,"value":"No print job is in progress"})");
+    batch.job_line(R"({"file":"/a/Ş1.xml","view":"official","output":"/out/Ş1.pdf"})");
+    EXPECT_EQ(answer, R"({"ok":true,"value":{"file":"/a/Ş1.xml","view":"official","output":"/out/Ş1.pdf"}})");
+    // Lines that are no job are reported in their turn, after the job in progress.
+    batch.job_line(R"({"file":"a.xml","view":"detailed","output":"/out/a.pdf"})");
+    batch.job_line(R"({"file":"/b.xml","view":"preview","output":"/out/b.pdf"})");
+    batch.job_line(R"({"file":"/c.xml","view":"detailed","output":"/out/c.pdf"})");
+    batch.job_line("");
+    EXPECT_TRUE(reports.empty());
+    answer = "(none)";
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    EXPECT_EQ(answer, "(none)");  // one job at a time
+    EXPECT_EQ(w.send(R"({"cmd":"print_batch_done","args":{"error":"Cannot write /out/Ş1.pdf: No space left on device"}})"), kNull);
+    EXPECT_EQ(answer, R"({"ok":true,"value":{"file":"/c.xml","view":"detailed","output":"/out/c.pdf"}})");
+    const std::vector<std::string> expected = {
+        R"(telvaro-print-batch: {"ok":false,"error":"Cannot write /out/Ş1.pdf: No space left on device"})",
+        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `file` must be an absolute path"})",
+        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `view` must be \"official\" or \"detailed\""})",
+    };
+    EXPECT_EQ(reports, expected);
+    batch.input_ended();
+    EXPECT_FALSE(finished);  // the last job is still printing
+    EXPECT_EQ(w.send(R"({"cmd":"print_batch_done","args":{}})"), kNull);
+    EXPECT_EQ(reports.back(), R"(telvaro-print-batch: {"ok":true})");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(w.send(R"({"cmd":"print_batch_next"})"), kNull);  // nothing left
 }

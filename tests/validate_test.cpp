@@ -66,10 +66,12 @@ TEST(RootScan, SameVerdictAndMessagesAsTheDom) {
         ebelge::xml::Document doc;
         const auto dom = doc.load(text);
         const auto scan = ebelge::xml::scan_root(text);
-        EXPECT_EQ(scan.result.ok, dom.ok) << text;
-        EXPECT_EQ(scan.result.message, dom.message) << text;
-        EXPECT_EQ(scan.result.line, dom.line) << text;
-        if (dom.ok) {
+        ASSERT_EQ(scan.result.ok(), dom.ok()) << text;
+        if (!dom.ok()) {
+            EXPECT_EQ(scan.result.error().message, dom.error().message) << text;
+            EXPECT_EQ(scan.error_position.line, doc.error_position().line) << text;
+            EXPECT_EQ(scan.error_position.offset, doc.error_position().offset) << text;
+        } else {
             EXPECT_EQ(scan.namespace_uri, doc.root().namespace_uri());
             EXPECT_EQ(scan.local_name, doc.root().local_name());
         }
@@ -79,8 +81,8 @@ TEST(RootScan, SameVerdictAndMessagesAsTheDom) {
 TEST(RootScan, MalformedAfterTheRootStartIsStillInvalid) {
     const std::string text = "<Invoice>" + std::string(3 << 20, ' ') + "<a></b></Invoice>";
     const auto scan = ebelge::xml::scan_root(text);
-    EXPECT_FALSE(scan.result);
-    EXPECT_EQ(scan.result.message.rfind("mismatched tag at line 1, column ", 0), 0u) << scan.result.message;
+    ASSERT_FALSE(scan.result);
+    EXPECT_EQ(scan.result.error().message.rfind("mismatched tag at line 1, column ", 0), 0u) << scan.result.error().message;
 }
 
 TEST_F(CommandFiles, Outcomes) {

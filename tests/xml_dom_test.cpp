@@ -138,9 +138,10 @@ TEST(XmlDom, ErrorsCarryMessageAndPosition) {
     for (const auto& c : cases) {
         Document doc;
         const auto r = doc.load(c.text);
-        EXPECT_FALSE(r) << c.text;
-        EXPECT_EQ(r.message, c.message) << c.text;
-        EXPECT_EQ(r.line, c.line) << c.text;
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_EQ(r.error().code, ebelge::ErrorCode::XmlParseError) << c.text;
+        EXPECT_EQ(r.error().message, c.message) << c.text;
+        EXPECT_EQ(doc.error_position().line, c.line) << c.text;
         EXPECT_FALSE(doc.root());
     }
 }
@@ -156,15 +157,17 @@ TEST(XmlDom, RefusesAnyDoctype) {
     for (const char* text : cases) {
         Document doc;
         const auto r = doc.load(text);
-        EXPECT_FALSE(r);
-        EXPECT_EQ(r.message.rfind("document type declaration (DOCTYPE) is not allowed at line ", 0), 0u) << r.message;
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message.rfind("document type declaration (DOCTYPE) is not allowed at line ", 0), 0u)
+            << r.error().message;
     }
     // Reported where the declaration starts, whatever comes before it.
     Document doc;
     const std::string text = "<?xml version='1.0'?>\r\n<!--ü-->\r<!--x--> <!DOCTYPE a [<!ENTITY e 'x'>]><a/>";
     const auto r = doc.load(text);
-    EXPECT_EQ(r.message, "document type declaration (DOCTYPE) is not allowed at line 3, column 10");
-    EXPECT_EQ(r.offset, text.find("<!DOCTYPE"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "document type declaration (DOCTYPE) is not allowed at line 3, column 10");
+    EXPECT_EQ(doc.error_position().offset, text.find("<!DOCTYPE"));
 }
 
 TEST(XmlDom, DeepNestingWithoutRecursion) {

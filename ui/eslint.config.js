@@ -35,7 +35,7 @@ const ELEMENTS = Object.keys(MAY_IMPORT)
 
 const FILES = [
   // The app: start-up and the layout that composes the features and fills the slots.
-  { pattern: ["src/main.tsx", "src/views/AppLayout.tsx"], category: "app" },
+  { pattern: ["src/main.tsx", "src/views/AppLayout.tsx", "src/views/PrintBatch.tsx"], category: "app" },
   // The store's state and action shapes, which the host bridge's file handler reports through.
   { pattern: "src/store/types.ts", category: "contracts" },
   // Tests and their helpers.

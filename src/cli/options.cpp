@@ -11,7 +11,7 @@ const std::string* SplitArguments::value(std::string_view long_name) const {
     return found == values.end() ? nullptr : &found->second;
 }
 
-SplitArguments split_arguments(std::span<const std::string> args, std::span<const ValueOption> options) {
+Result<SplitArguments> split_arguments(std::span<const std::string> args, std::span<const ValueOption> options) {
     SplitArguments split;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -32,17 +32,13 @@ SplitArguments split_arguments(std::span<const std::string> args, std::span<cons
                 option = &candidate;
             }
         }
-        if (option == nullptr) {
-            split.error = "unknown option '" + word + "'";
-            return split;
-        }
+        if (option == nullptr) return HostError{ErrorCode::InvalidArguments, "unknown option '" + word + "'"};
         if (equals != std::string::npos) {
             split.values[std::string(option->long_name)] = word.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             split.values[std::string(option->long_name)] = args[++i];
         } else {
-            split.error = "option '" + word + "' needs a value";
-            return split;
+            return HostError{ErrorCode::InvalidArguments, "option '" + word + "' needs a value"};
         }
     }
     return split;

@@ -7,17 +7,25 @@
 
 namespace ebelge::cli {
 
+namespace {
+
+HostError malformed(std::string what) {
+    return HostError{ErrorCode::InvalidArguments, "malformed request line: " + std::move(what)};
+}
+
+}  // namespace
+
 ServeRequest parse_serve_request(std::string_view line) {
     ServeRequest request;
     rapidjson::Document document;
     document.Parse(line.data(), line.size());
     if (document.HasParseError()) {
-        request.error = std::string("malformed request line: ") + rapidjson::GetParseError_En(document.GetParseError()) +
-                        " (at offset " + std::to_string(document.GetErrorOffset()) + ")";
+        request.call = malformed(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at offset " +
+                                 std::to_string(document.GetErrorOffset()) + ")");
         return request;
     }
     if (!document.IsObject()) {
-        request.error = "malformed request line: expected an object {\"id\",\"cmd\",\"args\"}";
+        request.call = malformed("expected an object {\"id\",\"cmd\",\"args\"}");
         return request;
     }
     const rapidjson::Value& object = document;  // const members: rapidjson's iterators compare cleanly
@@ -25,13 +33,13 @@ ServeRequest parse_serve_request(std::string_view line) {
 
     const auto cmd = object.FindMember("cmd");
     if (cmd == object.MemberEnd() || !cmd->value.IsString()) {
-        request.error = "malformed request line: \"cmd\" must be a string";
+        request.call = malformed("\"cmd\" must be a string");
         return request;
     }
-    request.command.assign(cmd->value.GetString(), cmd->value.GetStringLength());
-    if (const auto args = object.FindMember("args"); args != object.MemberEnd()) {
-        request.args_json = json_text(args->value);
-    }
+    ServeCall call;
+    call.command.assign(cmd->value.GetString(), cmd->value.GetStringLength());
+    if (const auto args = object.FindMember("args"); args != object.MemberEnd()) call.args_json = json_text(args->value);
+    request.call = std::move(call);
     return request;
 }
 

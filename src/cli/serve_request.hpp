@@ -7,11 +7,15 @@
 
 namespace ebelge::cli {
 
-struct ServeRequest {
-    std::string id_json = "null";  // the id, serialised, echoed back unchanged; null when absent or unreadable
+struct ServeCall {
     std::string command;
     std::string args_json = "{}";  // the args member, serialised; {} when absent
-    std::string error;             // non-empty when the line is not a usable request
+};
+
+struct ServeRequest {
+    std::string id_json = "null";  // the id, serialised, echoed back unchanged; null when absent or unreadable
+    // The call, or an InvalidArguments error when the line is not a usable request.
+    Result<ServeCall> call = ServeCall{};
 };
 
 ServeRequest parse_serve_request(std::string_view line);

@@ -9,6 +9,7 @@
 
 #include <rapidjson/document.h>
 
+#include "cli/inputs.hpp"
 #include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
@@ -17,20 +18,6 @@
 namespace ebelge::cli {
 
 namespace {
-
-bool looks_like_archive(const std::string& path) {
-    if (path.size() >= 4) {
-        std::string tail = path.substr(path.size() - 4);
-        for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (tail == ".zip") return true;
-    }
-    char magic[4] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    const bool zip = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
-    std::fclose(file);
-    return zip;
-}
 
 // One progress line on a terminal: "[#####.....] 312/1000".
 void show_progress(std::size_t done, std::size_t total) {

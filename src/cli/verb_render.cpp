@@ -19,8 +19,9 @@ constexpr std::array kOptions{ValueOption{"-o", "--output"}};
 }  // namespace
 
 int run_render(CommandService& service, std::span<const std::string> args) {
-    const SplitArguments split = split_arguments(args, kOptions);
-    if (!split.ok()) return usage_error("render", split.error);
+    const Result<SplitArguments> line = split_arguments(args, kOptions);
+    if (!line) return usage_error("render", line.error().message);
+    const SplitArguments& split = line.value();
     if (split.operands.size() != 1) return usage_error("render", "expects exactly one FILE");
     const std::string& path = split.operands.front();
 

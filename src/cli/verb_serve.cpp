@@ -59,13 +59,14 @@ int run_serve(CommandService& service, std::span<const std::string> args) {
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
 
         ServeRequest request = parse_serve_request(line);
-        if (!request.error.empty()) {
-            // A bad line gets its own error reply; the server goes on with the next one.
-            output.write(serve_reply_line(request.id_json, Reply::failure(request.error)));
+        if (!request.call) {
+            // A bad line gets its own error reply (the bare message); the server goes on with the next one.
+            output.write(serve_reply_line(request.id_json, Reply::failure(request.call.error())));
             continue;
         }
+        ServeCall& call = request.call.value();
         output.begin_call();
-        service.call(std::move(request.command), std::move(request.args_json),
+        service.call(std::move(call.command), std::move(call.args_json),
                      [&output, id = std::move(request.id_json)](Reply reply) {
                          output.end_call(serve_reply_line(id, reply));
                      });

@@ -12,8 +12,9 @@ constexpr std::array kOptions{ValueOption{"-o", "--output"}};
 }  // namespace
 
 int run_xslt(CommandService& service, std::span<const std::string> args) {
-    const SplitArguments split = split_arguments(args, kOptions);
-    if (!split.ok()) return usage_error("xslt", split.error);
+    const Result<SplitArguments> line = split_arguments(args, kOptions);
+    if (!line) return usage_error("xslt", line.error().message);
+    const SplitArguments& split = line.value();
     if (split.operands.size() != 1) return usage_error("xslt", "expects exactly one FILE");
 
     const auto stylesheet = fetch_embedded_stylesheet(service, split.operands.front());

@@ -25,6 +25,12 @@ constexpr std::array kVerbs{
     Verb{"verify", "[--json] FILE|ARCHIVE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
+    Verb{"pdf", "FILE|ARCHIVE... -o DIR [--view official|detailed] [--jobs N] [--timeout SECONDS]",
+         "one PDF per document in DIR, named <document number>.pdf (-2, -3... when two share a number): the official "
+         "view when the document has a stylesheet, else the detailed view; made by the viewer's web engine as the "
+         "window saves it, several at once (--jobs, one per core by default), each within --timeout (60 s). Needs a "
+         "display: without DISPLAY it starts a private Xvfb, or says to run it under xvfb-run -a. Exit 1 when any failed",
+         &run_pdf},
 };
 
 }  // namespace

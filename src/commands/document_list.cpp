@@ -174,42 +174,29 @@ namespace {
 
 template <class Writer>
 void write_row(Writer& w, const Row& row) {
-    const auto key = [&](std::string_view k) { w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); };
-    const auto text = [&](std::string_view k, std::string_view v) {
-        key(k);
-        w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
-    };
-    const auto optional = [&](std::string_view k, const OptionalText& v) {
-        if (v) {
-            text(k, *v);
-        } else {
-            key(k);
-            w.Null();
-        }
-    };
+    JsonFields<Writer> f{w};
     w.StartObject();
-    text("number", row.number);
+    f.text("number", row.number);
     if (row.document_type) {
-        text("document_type", document_type_name(*row.document_type));
+        f.text("document_type", document_type_name(*row.document_type));
     } else {
-        key("document_type");
-        w.Null();
+        f.null("document_type");
     }
-    optional("type_code", row.type_code);
-    optional("profile_id", row.profile_id);
-    text("issue_date", row.issue_date);
-    text("seller_name", row.seller_name);
-    text("seller_id", row.seller_id);
-    text("buyer_name", row.buyer_name);
-    text("buyer_id", row.buyer_id);
-    optional("tax_total", row.tax_total);
-    optional("payable_amount", row.payable_amount);
-    optional("currency", row.currency);
-    optional("signature", row.signature);
-    text("file_name", row.file_name);
-    text("status", row.parsed ? "parsed" : "error");
-    optional("error", row.parsed ? OptionalText() : OptionalText(row.error));
-    text("file_path", row.file_path);
+    f.optional_text("type_code", row.type_code);
+    f.optional_text("profile_id", row.profile_id);
+    f.text("issue_date", row.issue_date);
+    f.text("seller_name", row.seller_name);
+    f.text("seller_id", row.seller_id);
+    f.text("buyer_name", row.buyer_name);
+    f.text("buyer_id", row.buyer_id);
+    f.optional_text("tax_total", row.tax_total);
+    f.optional_text("payable_amount", row.payable_amount);
+    f.optional_text("currency", row.currency);
+    f.optional_text("signature", row.signature);
+    f.text("file_name", row.file_name);
+    f.text("status", row.parsed ? "parsed" : "error");
+    f.optional_text("error", row.parsed ? OptionalText() : OptionalText(row.error));
+    f.text("file_path", row.file_path);
     w.EndObject();
 }
 

@@ -15,7 +15,7 @@ ValidationResult invalid(std::string error) { return {false, std::nullopt, std::
 ValidationResult validate(const Result<std::string>& text) {
     if (!text) return invalid("Failed to read file: " + text.error().text());
     const xml::RootScan scan = xml::scan_root(text.value());
-    if (!scan.result) return invalid("Invalid XML: " + scan.result.message);
+    if (!scan.result) return invalid("Invalid XML: " + scan.result.error().message);
     if (const auto type = recognise_document(scan.namespace_uri, scan.local_name))
         return {true, type, std::nullopt};
     return invalid("Unrecognized document type: namespace='" + scan.namespace_uri + "', element='" +

@@ -25,9 +25,9 @@ Reply xslt_of_text(const Result<std::string>& text) {
     if (!text) return Reply::failure(text.error());
 
     xml::Document document;
-    const xml::ParseResult parsed = document.load(text.value());
+    const Result<Done> loaded = document.load(text.value());
     // The parser's message alone, without an error code.
-    if (!parsed) return Reply::failure(parsed.message);
+    if (!loaded) return Reply::failure(loaded.error().message);
 
     const std::optional<std::string> stylesheet = find_embedded_stylesheet(document);
     if (!stylesheet) return Reply::success("null");

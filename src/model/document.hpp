@@ -3,7 +3,9 @@
 // advice, credit note (e-Müstahsil), receipt advice or application response, and
 // what `parse_ebelge` returns as JSON. Values stay the document's text;
 // the only non-text leaf is `charge_indicator`. Optional values are std::optional
-// and are written as null, never left out. Field order here is the JSON key order.
+// and are written as null, never left out. Field order here is the JSON key order, except
+// for a document's header and type code: document_type, the header's identity, the type code,
+// the kind's own fields with the notes among them, and the signature last.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,15 +153,24 @@ struct SignatureInfo {
     OptionalText algorithm;
 };
 
-struct InvoiceDocument {
+// What every kind carries: its identity, its notes and its signature. The JSON has the
+// identity right after "document_type", the notes after the kind's own codes and the
+// signature last.
+struct DocumentHeader {
     std::string id;
     std::string uuid;
     std::string issue_date;
     OptionalText issue_time;
-    std::string invoice_type_code;
+    std::vector<std::string> notes;
+    std::optional<SignatureInfo> signature;
+};
+
+// Invoices and credit notes (e-Müstahsil receipts among them) share every field but the type
+// code, which each kind names its own way; their lines come from cac:InvoiceLine and
+// cac:CreditNoteLine.
+struct TradeDocument : DocumentHeader {
     std::string profile_id;
     std::string document_currency_code = "TRY";
-    std::vector<std::string> notes;
     OptionalText line_count;
     OptionalText copy_indicator;
     OptionalText ubl_version_id;
@@ -172,78 +183,41 @@ struct InvoiceDocument {
     std::optional<TaxTotal> tax_total;
     std::optional<TaxTotal> withholding_tax_total;
     MonetaryTotal monetary_total;
-    std::optional<SignatureInfo> signature;
 };
 
-struct DespatchAdviceDocument {
-    std::string id;
-    std::string uuid;
-    std::string issue_date;
-    OptionalText issue_time;
+struct InvoiceDocument : TradeDocument {
+    std::string invoice_type_code;
+};
+
+struct CreditNoteDocument : TradeDocument {
+    std::string credit_note_type_code;
+};
+
+struct DespatchAdviceDocument : DocumentHeader {
     OptionalText type_code;
     OptionalText profile_id;
-    std::vector<std::string> notes;
     Party despatch_supplier;
     Party delivery_customer;
     std::vector<DespatchLine> lines;
-    std::optional<SignatureInfo> signature;
-};
-
-// An e-Müstahsil receipt and other UBL credit notes: the invoice's fields, with the
-// credit note type code, lines from cac:CreditNoteLine.
-struct CreditNoteDocument {
-    std::string id;
-    std::string uuid;
-    std::string issue_date;
-    OptionalText issue_time;
-    std::string credit_note_type_code;
-    std::string profile_id;
-    std::string document_currency_code = "TRY";
-    std::vector<std::string> notes;
-    OptionalText line_count;
-    OptionalText copy_indicator;
-    OptionalText ubl_version_id;
-    OptionalText customization_id;
-    OptionalText order_reference;
-    OptionalText despatch_reference;
-    Party supplier;
-    Party customer;
-    std::vector<InvoiceLine> lines;
-    std::optional<TaxTotal> tax_total;
-    std::optional<TaxTotal> withholding_tax_total;
-    MonetaryTotal monetary_total;
-    std::optional<SignatureInfo> signature;
 };
 
 // The answer to a despatch advice (İrsaliye Yanıtı).
-struct ReceiptAdviceDocument {
-    std::string id;
-    std::string uuid;
-    std::string issue_date;
-    OptionalText issue_time;
+struct ReceiptAdviceDocument : DocumentHeader {
     OptionalText type_code;
     OptionalText profile_id;
-    std::vector<std::string> notes;
     OptionalText order_reference;
     std::optional<DocumentReference> despatch_reference;
     Party despatch_supplier;
     Party delivery_customer;
     std::vector<ReceiptLine> lines;
-    std::optional<SignatureInfo> signature;
 };
 
 // The KABUL / RED answer to an invoice (Uygulama Yanıtı).
-struct ApplicationResponseDocument {
-    std::string id;
-    std::string uuid;
-    std::string issue_date;
-    OptionalText issue_time;
+struct ApplicationResponseDocument : DocumentHeader {
     OptionalText profile_id;
-    std::vector<std::string> notes;
     Party sender;
     Party receiver;
     std::vector<DocumentResponse> document_responses;
-    std::optional<SignatureInfo> signature;
 };
 
 // Tagged union: the kind is the variant's alternative, in DocumentType's order.

@@ -155,142 +155,60 @@ public:
     }
 
     // Invoices and credit notes: the same keys but the type code's.
-    template <class Document>
-    void trade_document(const Document& d, DocumentType type, std::string_view type_code_key,
+    void trade_document(const TradeDocument& d, DocumentType type, std::string_view type_code_key,
                         const std::string& type_code) {
-        w_.StartObject();
-        field("document_type", document_type_name(type));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(type, d);
         field(type_code_key, type_code);
         field("profile_id", d.profile_id);
         field("document_currency_code", d.document_currency_code);
-        key("notes");
-        texts(d.notes);
+        field("notes", d.notes);
         field("line_count", d.line_count);
         field("copy_indicator", d.copy_indicator);
         field("ubl_version_id", d.ubl_version_id);
         field("customization_id", d.customization_id);
         field("order_reference", d.order_reference);
         field("despatch_reference", d.despatch_reference);
-        key("supplier");
-        party(d.supplier);
-        key("customer");
-        party(d.customer);
-        key("lines");
-        w_.StartArray();
-        for (const auto& l : d.lines) invoice_line(l);
-        w_.EndArray();
-        key("tax_total");
-        tax_total(d.tax_total);
-        key("withholding_tax_total");
-        tax_total(d.withholding_tax_total);
-        key("monetary_total");
-        monetary_total(d.monetary_total);
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        field("supplier", d.supplier);
+        field("customer", d.customer);
+        field("lines", d.lines);
+        field("tax_total", d.tax_total);
+        field("withholding_tax_total", d.withholding_tax_total);
+        field("monetary_total", d.monetary_total);
+        close_document(d);
     }
 
     void despatch_advice(const DespatchAdviceDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::DespatchAdvice));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::DespatchAdvice, d);
         field("type_code", d.type_code);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
-        key("despatch_supplier");
-        party(d.despatch_supplier);
-        key("delivery_customer");
-        party(d.delivery_customer);
-        key("lines");
-        w_.StartArray();
-        for (const auto& l : d.lines) {
-            w_.StartObject();
-            field("id", l.id);
-            field("quantity", l.quantity);
-            field("unit_code", l.unit_code);
-            field("item_name", l.item_name);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        field("notes", d.notes);
+        field("despatch_supplier", d.despatch_supplier);
+        field("delivery_customer", d.delivery_customer);
+        field("lines", d.lines);
+        close_document(d);
     }
 
     void receipt_advice(const ReceiptAdviceDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::ReceiptAdvice));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::ReceiptAdvice, d);
         field("type_code", d.type_code);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
+        field("notes", d.notes);
         field("order_reference", d.order_reference);
-        key("despatch_reference");
-        reference(d.despatch_reference);
-        key("despatch_supplier");
-        party(d.despatch_supplier);
-        key("delivery_customer");
-        party(d.delivery_customer);
-        key("lines");
-        w_.StartArray();
-        for (const auto& l : d.lines) {
-            w_.StartObject();
-            field("id", l.id);
-            quantity_field("received_quantity", l.received_quantity);
-            quantity_field("short_quantity", l.short_quantity);
-            quantity_field("rejected_quantity", l.rejected_quantity);
-            quantity_field("oversupply_quantity", l.oversupply_quantity);
-            field("reject_reason", l.reject_reason);
-            field("item_name", l.item_name);
-            field("sellers_item_id", l.sellers_item_id);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        field("despatch_reference", d.despatch_reference);
+        field("despatch_supplier", d.despatch_supplier);
+        field("delivery_customer", d.delivery_customer);
+        field("lines", d.lines);
+        close_document(d);
     }
 
     void application_response(const ApplicationResponseDocument& d) {
-        w_.StartObject();
-        field("document_type", document_type_name(DocumentType::ApplicationResponse));
-        field("id", d.id);
-        field("uuid", d.uuid);
-        field("issue_date", d.issue_date);
-        field("issue_time", d.issue_time);
+        open_document(DocumentType::ApplicationResponse, d);
         field("profile_id", d.profile_id);
-        key("notes");
-        texts(d.notes);
-        key("sender");
-        party(d.sender);
-        key("receiver");
-        party(d.receiver);
-        key("document_responses");
-        w_.StartArray();
-        for (const auto& r : d.document_responses) {
-            w_.StartObject();
-            field("response_code", r.response_code);
-            field("description", r.description);
-            key("document_reference");
-            reference(r.document_reference);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        key("signature");
-        signature(d.signature);
-        w_.EndObject();
+        field("notes", d.notes);
+        field("sender", d.sender);
+        field("receiver", d.receiver);
+        field("document_responses", d.document_responses);
+        close_document(d);
     }
 
     void validation(const ValidationResult& r) {
@@ -310,195 +228,169 @@ public:
 private:
     void key(std::string_view k) { w_.Key(k.data(), k.size()); }
     void text(std::string_view v) { w_.String(v.data(), v.size()); }
-    void text(const std::string& v) { text(std::string_view(v)); }
-    void text(const OptionalText& v) {
-        if (v) {
-            text(*v);
-        } else {
-            w_.Null();
-        }
-    }
+
+    // A keyed value: text as a string, a record as an object (value() below), a vector as an
+    // array, an absent optional as null.
     void field(std::string_view k, std::string_view v) {
         key(k);
         text(v);
     }
     void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
-    void field(std::string_view k, const OptionalText& v) {
+    void field(std::string_view k, bool v) {
         key(k);
-        text(v);
+        w_.Bool(v);
     }
-    void texts(const std::vector<std::string>& values) {
-        w_.StartArray();
-        for (const auto& v : values) text(v);
-        w_.EndArray();
+    template <class Record>
+    void field(std::string_view k, const Record& v) {
+        key(k);
+        value(v);
     }
 
-    void amount(const MoneyAmount& a) {
+    template <class T>
+    void value(const std::optional<T>& v) {
+        if (v) {
+            value(*v);
+        } else {
+            w_.Null();
+        }
+    }
+    void value(const std::string& v) { text(v); }
+    template <class T>
+    void value(const std::vector<T>& items) {
+        w_.StartArray();
+        for (const auto& item : items) value(item);
+        w_.EndArray();
+    }
+    // A record: its keys in field order, between braces.
+    template <class Record>
+    void value(const Record& r) {
         w_.StartObject();
+        fields(r);
+        w_.EndObject();
+    }
+
+    // Every kind opens with its type and the header's identity, and ends with the signature.
+    void open_document(DocumentType type, const DocumentHeader& d) {
+        w_.StartObject();
+        field("document_type", document_type_name(type));
+        field("id", d.id);
+        field("uuid", d.uuid);
+        field("issue_date", d.issue_date);
+        field("issue_time", d.issue_time);
+    }
+    void close_document(const DocumentHeader& d) {
+        field("signature", d.signature);
+        w_.EndObject();
+    }
+
+    void fields(const MoneyAmount& a) {
         field("value", a.value);
         field("currency", a.currency);
-        w_.EndObject();
     }
-    void amount(const std::optional<MoneyAmount>& a) {
-        if (a) {
-            amount(*a);
-        } else {
-            w_.Null();
-        }
+    void fields(const ItemQuantity& q) {
+        field("value", q.value);
+        field("unit_code", q.unit_code);
     }
-    void amount_field(std::string_view k, const MoneyAmount& a) {
-        key(k);
-        amount(a);
+    void fields(const DocumentReference& r) {
+        field("id", r.id);
+        field("uuid", r.uuid);
+        field("issue_date", r.issue_date);
+        field("document_type_code", r.document_type_code);
+        field("document_type", r.document_type);
     }
-    void amount_field(std::string_view k, const std::optional<MoneyAmount>& a) {
-        key(k);
-        amount(a);
+    void fields(const PartyIdentification& id) {
+        field("scheme_id", id.scheme_id);
+        field("value", id.value);
     }
-
-    void quantity_field(std::string_view k, const std::optional<ItemQuantity>& q) {
-        key(k);
-        if (!q) {
-            w_.Null();
-            return;
-        }
-        w_.StartObject();
-        field("value", q->value);
-        field("unit_code", q->unit_code);
-        w_.EndObject();
+    void fields(const Address& a) {
+        field("street_name", a.street_name);
+        field("building_name", a.building_name);
+        field("building_number", a.building_number);
+        field("city_subdivision", a.city_subdivision);
+        field("city_name", a.city_name);
+        field("postal_zone", a.postal_zone);
+        field("country", a.country);
     }
-
-    void reference(const std::optional<DocumentReference>& r) {
-        if (!r) {
-            w_.Null();
-            return;
-        }
-        w_.StartObject();
-        field("id", r->id);
-        field("uuid", r->uuid);
-        field("issue_date", r->issue_date);
-        field("document_type_code", r->document_type_code);
-        field("document_type", r->document_type);
-        w_.EndObject();
+    void fields(const Contact& c) {
+        field("telephone", c.telephone);
+        field("telefax", c.telefax);
+        field("email", c.email);
     }
-
-    void party(const Party& p) {
-        w_.StartObject();
+    void fields(const Party& p) {
         field("name", p.name);
-        key("identifications");
-        w_.StartArray();
-        for (const auto& id : p.identifications) {
-            w_.StartObject();
-            field("scheme_id", id.scheme_id);
-            field("value", id.value);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        key("address");
-        if (p.address) {
-            const Address& a = *p.address;
-            w_.StartObject();
-            field("street_name", a.street_name);
-            field("building_name", a.building_name);
-            field("building_number", a.building_number);
-            field("city_subdivision", a.city_subdivision);
-            field("city_name", a.city_name);
-            field("postal_zone", a.postal_zone);
-            field("country", a.country);
-            w_.EndObject();
-        } else {
-            w_.Null();
-        }
+        field("identifications", p.identifications);
+        field("address", p.address);
         field("tax_office", p.tax_office);
-        key("contact");
-        if (p.contact) {
-            w_.StartObject();
-            field("telephone", p.contact->telephone);
-            field("telefax", p.contact->telefax);
-            field("email", p.contact->email);
-            w_.EndObject();
-        } else {
-            w_.Null();
-        }
+        field("contact", p.contact);
         field("website", p.website);
-        w_.EndObject();
     }
-
-    void monetary_total(const MonetaryTotal& m) {
-        w_.StartObject();
-        amount_field("line_extension_amount", m.line_extension_amount);
-        amount_field("tax_exclusive_amount", m.tax_exclusive_amount);
-        amount_field("tax_inclusive_amount", m.tax_inclusive_amount);
-        amount_field("allowance_total_amount", m.allowance_total_amount);
-        amount_field("payable_amount", m.payable_amount);
-        w_.EndObject();
+    void fields(const MonetaryTotal& m) {
+        field("line_extension_amount", m.line_extension_amount);
+        field("tax_exclusive_amount", m.tax_exclusive_amount);
+        field("tax_inclusive_amount", m.tax_inclusive_amount);
+        field("allowance_total_amount", m.allowance_total_amount);
+        field("payable_amount", m.payable_amount);
     }
-
-    void tax_total(const std::optional<TaxTotal>& t) {
-        if (!t) {
-            w_.Null();
-            return;
-        }
-        w_.StartObject();
-        amount_field("tax_amount", t->tax_amount);
-        key("tax_subtotals");
-        w_.StartArray();
-        for (const auto& s : t->tax_subtotals) {
-            w_.StartObject();
-            amount_field("tax_amount", s.tax_amount);
-            amount_field("taxable_amount", s.taxable_amount);
-            field("percent", s.percent);
-            field("tax_name", s.tax_name);
-            field("tax_code", s.tax_code);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        w_.EndObject();
+    void fields(const TaxSubtotal& s) {
+        field("tax_amount", s.tax_amount);
+        field("taxable_amount", s.taxable_amount);
+        field("percent", s.percent);
+        field("tax_name", s.tax_name);
+        field("tax_code", s.tax_code);
     }
-
-    void invoice_line(const InvoiceLine& l) {
-        w_.StartObject();
+    void fields(const TaxTotal& t) {
+        field("tax_amount", t.tax_amount);
+        field("tax_subtotals", t.tax_subtotals);
+    }
+    void fields(const AllowanceCharge& a) {
+        field("charge_indicator", a.charge_indicator);
+        field("reason", a.reason);
+        field("multiplier_factor", a.multiplier_factor);
+        field("amount", a.amount);
+        field("base_amount", a.base_amount);
+    }
+    void fields(const InvoiceLine& l) {
         field("id", l.id);
         field("quantity", l.quantity);
         field("unit_code", l.unit_code);
-        amount_field("line_amount", l.line_amount);
+        field("line_amount", l.line_amount);
         field("item_name", l.item_name);
         field("sellers_item_id", l.sellers_item_id);
         field("buyers_item_id", l.buyers_item_id);
         field("item_description", l.item_description);
-        amount_field("price", l.price);
-        key("allowance_charges");
-        w_.StartArray();
-        for (const auto& a : l.allowance_charges) {
-            w_.StartObject();
-            key("charge_indicator");
-            w_.Bool(a.charge_indicator);
-            field("reason", a.reason);
-            field("multiplier_factor", a.multiplier_factor);
-            amount_field("amount", a.amount);
-            amount_field("base_amount", a.base_amount);
-            w_.EndObject();
-        }
-        w_.EndArray();
-        key("tax_total");
-        tax_total(l.tax_total);
-        key("withholding_tax_total");
-        tax_total(l.withholding_tax_total);
-        w_.EndObject();
+        field("price", l.price);
+        field("allowance_charges", l.allowance_charges);
+        field("tax_total", l.tax_total);
+        field("withholding_tax_total", l.withholding_tax_total);
     }
-
-    void signature(const std::optional<SignatureInfo>& s) {
-        if (!s) {
-            w_.Null();
-            return;
-        }
-        w_.StartObject();
-        field("signer_name", s->signer_name);
-        field("signing_time", s->signing_time);
-        field("certificate_issuer", s->certificate_issuer);
-        field("serial_number", s->serial_number);
-        field("signer_role", s->signer_role);
-        field("algorithm", s->algorithm);
-        w_.EndObject();
+    void fields(const DespatchLine& l) {
+        field("id", l.id);
+        field("quantity", l.quantity);
+        field("unit_code", l.unit_code);
+        field("item_name", l.item_name);
+    }
+    void fields(const ReceiptLine& l) {
+        field("id", l.id);
+        field("received_quantity", l.received_quantity);
+        field("short_quantity", l.short_quantity);
+        field("rejected_quantity", l.rejected_quantity);
+        field("oversupply_quantity", l.oversupply_quantity);
+        field("reject_reason", l.reject_reason);
+        field("item_name", l.item_name);
+        field("sellers_item_id", l.sellers_item_id);
+    }
+    void fields(const DocumentResponse& r) {
+        field("response_code", r.response_code);
+        field("description", r.description);
+        field("document_reference", r.document_reference);
+    }
+    void fields(const SignatureInfo& s) {
+        field("signer_name", s.signer_name);
+        field("signing_time", s.signing_time);
+        field("certificate_issuer", s.certificate_issuer);
+        field("serial_number", s.serial_number);
+        field("signer_role", s.signer_role);
+        field("algorithm", s.algorithm);
     }
 
     ModelJson w_;

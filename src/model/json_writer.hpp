@@ -2,6 +2,7 @@
 // The one JSON serialiser of the model: keys in the records' field order, null for
 // absent optional values (never a missing key), every leaf a string except
 // `charge_indicator`. Streams with RapidJSON's Writer; no tree is built.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,42 @@ struct JsonStringSink {
     std::string& out;
     void Put(char c) { out.push_back(c); }
     void Flush() {}
+};
+
+// Keyed values for a RapidJSON Writer (over a JsonStringSink, say): every key always written,
+// null where an optional value is absent.
+template <class Writer>
+struct JsonFields {
+    Writer& w;
+
+    void key(std::string_view k) { w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+    void text(std::string_view k, std::string_view v) {
+        key(k);
+        w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    }
+    void optional_text(std::string_view k, const std::optional<std::string>& v) {
+        if (v) {
+            text(k, *v);
+        } else {
+            null(k);
+        }
+    }
+    void optional_flag(std::string_view k, std::optional<bool> v) {
+        key(k);
+        if (v) {
+            w.Bool(*v);
+        } else {
+            w.Null();
+        }
+    }
+    void integer(std::string_view k, int v) {
+        key(k);
+        w.Int(v);
+    }
+    void null(std::string_view k) {
+        key(k);
+        w.Null();
+    }
 };
 
 // A parsed JSON value written out again as compact text.

@@ -7,13 +7,9 @@ using namespace ebelge::xml;
 
 DespatchAdviceDocument read_despatch_advice(Node r) {
     DespatchAdviceDocument d;
-    d.id = required_text(r, ns::cbc, "ID");
-    d.uuid = required_text(r, ns::cbc, "UUID");
-    d.issue_date = required_text(r, ns::cbc, "IssueDate");
-    d.issue_time = optional_text(r, ns::cbc, "IssueTime");
+    read_header(r, d);
     d.type_code = optional_text(r, ns::cbc, "DespatchAdviceTypeCode");
     d.profile_id = optional_text(r, ns::cbc, "ProfileID");
-    d.notes = read_notes(r);
     d.despatch_supplier = read_wrapped_party(r, "DespatchSupplierParty");
     d.delivery_customer = read_wrapped_party(r, "DeliveryCustomerParty");
     for (const Node l : children(r, ns::cac, "DespatchLine")) {
@@ -25,7 +21,6 @@ DespatchAdviceDocument read_despatch_advice(Node r) {
         if (const Node item = first_child(l, ns::cac, "Item")) line.item_name = required_text(item, ns::cbc, "Name");
         d.lines.push_back(std::move(line));
     }
-    d.signature = read_signature(r);
     return d;
 }
 

@@ -36,8 +36,8 @@ std::optional<DocumentType> recognise_document(std::string_view namespace_uri, s
 
 Result<EBelgeDocument> read_ebelge(std::string_view text) {
     xml::Document doc;
-    const xml::ParseResult parsed = doc.load(text);
-    if (!parsed) return HostError{ErrorCode::XmlParseError, parsed.message};
+    Result<Done> loaded = doc.load(text);
+    if (!loaded) return std::move(loaded).take_error();
     const xml::Node root = doc.root();
     const auto type = recognise_document(root.namespace_uri(), root.local_name());
     if (!type) {

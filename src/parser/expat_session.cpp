@@ -31,18 +31,21 @@ void XMLCALL on_entity_declaration(void* user, const XML_Char*, int, const XML_C
     static_cast<Session*>(user)->refuse_doctype();
 }
 
-ParseResult failure_at(XML_Parser parser, std::string_view what) {
-    ParseResult r;
-    r.ok = false;
-    r.line = XML_GetCurrentLineNumber(parser);
-    r.column = XML_GetCurrentColumnNumber(parser) + 1;
+}  // namespace
+
+TextPosition Session::current_position() const {
+    TextPosition at;
+    at.line = XML_GetCurrentLineNumber(parser);
+    at.column = XML_GetCurrentColumnNumber(parser) + 1;
     const XML_Index index = XML_GetCurrentByteIndex(parser);
-    r.offset = index < 0 ? 0 : static_cast<std::uint64_t>(index);
-    r.message = describe_position(what, r.line, r.column);
-    return r;
+    at.offset = index < 0 ? 0 : static_cast<std::uint64_t>(index);
+    return at;
 }
 
-}  // namespace
+HostError Session::fail_at(std::string_view what, TextPosition at) {
+    error_position = at;
+    return HostError{ErrorCode::XmlParseError, describe_position(what, at.line, at.column)};
+}
 
 SplitName split_name(std::string_view expat_name) {
     const auto cut = expat_name.rfind(namespace_separator);
@@ -64,7 +67,7 @@ Session::~Session() { XML_ParserFree(parser); }
 void Session::refuse(std::string_view what) {
     if (refused) return;
     refused = true;
-    refusal = failure_at(parser, what);
+    refusal = fail_at(what, current_position());
     XML_StopParser(parser, XML_FALSE);
 }
 
@@ -91,15 +94,11 @@ void Session::refuse_doctype() {
         }
     }
     refused = true;
-    refusal.ok = false;
-    refusal.offset = start;
-    refusal.line = line;
-    refusal.column = column + 1;
-    refusal.message = describe_position(doctype_refused, refusal.line, refusal.column);
+    refusal = fail_at(doctype_refused, {start, line, column + 1});
     XML_StopParser(parser, XML_FALSE);
 }
 
-ParseResult Session::run(std::string_view text) {
+Result<Done> Session::run(std::string_view text) {
     text_ = text;
     // One call for the whole text up to 256 MiB: expat copies its input either way, and
     // after every call that is not the last it re-counts lines and columns over all it
@@ -118,7 +117,7 @@ ParseResult Session::run(std::string_view text) {
         pos += take;
         if (status != XML_STATUS_OK) {
             if (refused) return refusal;
-            return failure_at(parser, XML_ErrorString(XML_GetErrorCode(parser)));
+            return fail_at(XML_ErrorString(XML_GetErrorCode(parser)), current_position());
         }
         if (events == events_before) {
             if (chunk < (std::size_t{1} << 30)) chunk *= 2;
@@ -126,9 +125,7 @@ ParseResult Session::run(std::string_view text) {
             chunk = base_chunk;
         }
     } while (pos < text.size());
-    ParseResult ok;
-    ok.ok = true;
-    return ok;
+    return Done{};
 }
 
 }  // namespace ebelge::xml::detail

@@ -27,8 +27,9 @@ SplitName split_name(std::string_view expat_name);
 struct Session {
     XML_Parser parser = nullptr;
     std::uint64_t events = 0;  // bumped by every handler: lets the feeder see progress
-    bool refused = false;      // a handler stopped the parser with its own message
-    ParseResult refusal;
+    bool refused = false;  // a handler stopped the parser with its own message:
+    HostError refusal{ErrorCode::XmlParseError, {}};  // this one
+    TextPosition error_position;  // where the parse stopped, once it failed
 
     Session();
     ~Session();
@@ -40,10 +41,14 @@ struct Session {
     // The same, at the "<!DOCTYPE" that the current event belongs to.
     void refuse_doctype();
 
-    // Feeds the whole text; returns success or the first error with its position.
-    ParseResult run(std::string_view text);
+    // Feeds the whole text; returns success or the first error (an XmlParseError naming
+    // its line and column, its position also in error_position).
+    Result<Done> run(std::string_view text);
 
 private:
+    HostError fail_at(std::string_view what, TextPosition at);
+    TextPosition current_position() const;
+
     std::string_view text_;
 };
 

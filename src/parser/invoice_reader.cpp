@@ -79,16 +79,12 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
     d.ubl_version_id = optional_text(r, ns::cbc, "UBLVersionID");
     d.customization_id = optional_text(r, ns::cbc, "CustomizationID");
     d.profile_id = required_text(r, ns::cbc, "ProfileID");
-    d.id = required_text(r, ns::cbc, "ID");
+    read_header(r, d);
     d.copy_indicator = optional_text(r, ns::cbc, "CopyIndicator");
-    d.uuid = required_text(r, ns::cbc, "UUID");
-    d.issue_date = required_text(r, ns::cbc, "IssueDate");
-    d.issue_time = optional_text(r, ns::cbc, "IssueTime");
     d.*type_code = required_text(r, ns::cbc, names.type_code);
     if (const auto currency = child_text(r, ns::cbc, "DocumentCurrencyCode")) d.document_currency_code = std::string(*currency);
     d.line_count = optional_text(r, ns::cbc, "LineCountNumeric");
 
-    d.notes = read_notes(r);
     d.order_reference = optional_path_text(r, {{ns::cac, "OrderReference"}, {ns::cbc, "ID"}});
     d.despatch_reference = optional_path_text(r, {{ns::cac, "DespatchDocumentReference"}, {ns::cbc, "ID"}});
     d.supplier = read_wrapped_party(r, "AccountingSupplierParty");
@@ -106,7 +102,6 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
     }
 
     for (const Node line : children(r, ns::cac, names.line)) d.lines.push_back(read_line(line, names.line_quantity));
-    d.signature = read_signature(r);
     return d;
 }
 

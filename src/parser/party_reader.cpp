@@ -51,12 +51,15 @@ Party read_wrapped_party(Node root, std::string_view wrapper_local_name) {
     return party ? read_party(party) : Party{};
 }
 
-std::vector<std::string> read_notes(Node root) {
-    std::vector<std::string> notes;
+void read_header(Node root, DocumentHeader& header) {
+    header.id = required_text(root, ns::cbc, "ID");
+    header.uuid = required_text(root, ns::cbc, "UUID");
+    header.issue_date = required_text(root, ns::cbc, "IssueDate");
+    header.issue_time = optional_text(root, ns::cbc, "IssueTime");
     for (const Node note : children(root, ns::cbc, "Note")) {
-        if (const auto text = element_text(note)) notes.emplace_back(trim_white_space(*text));
+        if (const auto text = element_text(note)) header.notes.emplace_back(trim_white_space(*text));
     }
-    return notes;
+    header.signature = read_signature(root);
 }
 
 }  // namespace ebelge::readers

@@ -24,9 +24,10 @@ CreditNoteDocument read_credit_note(xml::Node root);
 ReceiptAdviceDocument read_receipt_advice(xml::Node root);
 ApplicationResponseDocument read_application_response(xml::Node root);
 
-// Shared by the document readers: every cbc:Note child, trimmed; notes without
-// text are skipped, whitespace-only ones add "".
-std::vector<std::string> read_notes(xml::Node root);
+// Shared by the document readers: the header every kind has (ID, UUID, IssueDate,
+// IssueTime, the notes and the signature). Notes are every cbc:Note child, trimmed;
+// notes without text are skipped, whitespace-only ones add "".
+void read_header(xml::Node root, DocumentHeader& header);
 
 // The party inside a wrapper such as cac:AccountingSupplierParty; the empty party
 // when the wrapper or its cac:Party is missing.

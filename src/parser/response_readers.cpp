@@ -53,30 +53,21 @@ Party read_direct_party(Node root, std::string_view local_name) {
 
 ReceiptAdviceDocument read_receipt_advice(Node r) {
     ReceiptAdviceDocument d;
-    d.id = required_text(r, ns::cbc, "ID");
-    d.uuid = required_text(r, ns::cbc, "UUID");
-    d.issue_date = required_text(r, ns::cbc, "IssueDate");
-    d.issue_time = optional_text(r, ns::cbc, "IssueTime");
+    read_header(r, d);
     d.type_code = optional_text(r, ns::cbc, "ReceiptAdviceTypeCode");
     d.profile_id = optional_text(r, ns::cbc, "ProfileID");
-    d.notes = read_notes(r);
     d.order_reference = optional_path_text(r, {{ns::cac, "OrderReference"}, {ns::cbc, "ID"}});
     d.despatch_reference = read_reference(r, "DespatchDocumentReference");
     d.despatch_supplier = read_wrapped_party(r, "DespatchSupplierParty");
     d.delivery_customer = read_wrapped_party(r, "DeliveryCustomerParty");
     for (const Node l : children(r, ns::cac, "ReceiptLine")) d.lines.push_back(read_receipt_line(l));
-    d.signature = read_signature(r);
     return d;
 }
 
 ApplicationResponseDocument read_application_response(Node r) {
     ApplicationResponseDocument d;
-    d.id = required_text(r, ns::cbc, "ID");
-    d.uuid = required_text(r, ns::cbc, "UUID");
-    d.issue_date = required_text(r, ns::cbc, "IssueDate");
-    d.issue_time = optional_text(r, ns::cbc, "IssueTime");
+    read_header(r, d);
     d.profile_id = optional_text(r, ns::cbc, "ProfileID");
-    d.notes = read_notes(r);
     d.sender = read_direct_party(r, "SenderParty");
     d.receiver = read_direct_party(r, "ReceiverParty");
     for (const Node dr : children(r, ns::cac, "DocumentResponse")) {
@@ -88,7 +79,6 @@ ApplicationResponseDocument read_application_response(Node r) {
         response.document_reference = read_reference(dr, "DocumentReference");
         d.document_responses.push_back(std::move(response));
     }
-    d.signature = read_signature(r);
     return d;
 }
 

@@ -37,6 +37,7 @@ RootScan scan_root(std::string_view text) {
     Scanner scanner(scan);
     scan.result = scanner.run(text);
     if (!scan.result) {
+        scan.error_position = scanner.error_position;
         scan.namespace_uri.clear();
         scan.local_name.clear();
     }

@@ -10,8 +10,9 @@
 namespace ebelge::xml {
 
 struct RootScan {
-    ParseResult result;         // failure when the text is not well-formed or has a DOCTYPE
-    std::string namespace_uri;  // of the root element; empty when in no namespace
+    Result<Done> result = Done{};  // an XmlParseError when the text is not well-formed or has a DOCTYPE
+    TextPosition error_position;   // where it stopped, then
+    std::string namespace_uri;     // of the root element; empty when in no namespace
     std::string local_name;
 };
 

@@ -276,20 +276,21 @@ void Document::clear() {
     namespaces_.clear();
 }
 
-ParseResult Document::load(std::string_view text) {
+Result<Done> Document::load(std::string_view text) {
     clear();
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        ParseResult r;
-        r.message = "document is too large (4 GiB or more)";
-        return r;
-    }
+    error_position_ = {};
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+        return HostError{ErrorCode::XmlParseError, "document is too large (4 GiB or more)"};
     source_ = text;
     Builder builder(*this);
     const NodeId document_id = builder.new_node();
     node(document_id).info = static_cast<std::uint32_t>(NodeKind::Document);
     builder.open.push_back({document_id, no_node});
-    ParseResult result = builder.run(text);
-    if (!result) clear();
+    Result<Done> result = builder.run(text);
+    if (!result) {
+        error_position_ = builder.error_position;
+        clear();
+    }
     return result;
 }
 

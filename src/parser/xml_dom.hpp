@@ -2,8 +2,8 @@
 // A compact, read-only XML DOM built from expat's events in namespace mode.
 //
 //   xml::Document doc;
-//   xml::ParseResult r = doc.load(text);        // text: UTF-8, must outlive `doc`
-//   if (!r) return r.message;                   // "syntax error at line 3, column 5"
+//   Result<Done> r = doc.load(text);            // text: UTF-8, must outlive `doc`
+//   if (!r) return r.error();                   // XmlParseError "syntax error at line 3, column 5"
 //   for (xml::Node n = doc.root().first_child(); n; n = n.next_sibling()) ...
 //
 // What it keeps:
@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/host_error.hpp"
+
 namespace ebelge::xml {
 
 using NodeId = std::uint32_t;
@@ -39,15 +41,13 @@ inline constexpr NodeId no_node = 0xFFFFFFFFu;
 
 enum class NodeKind : std::uint8_t { Document, Element, Text, Comment, ProcessingInstruction };
 
-// pugixml-style outcome of a parse: status, readable message and where it happened.
-struct ParseResult {
-    bool ok = false;
-    std::string message;      // e.g. "syntax error at line 3, column 5"; empty on success
-    std::uint64_t offset = 0; // byte offset of the error in the input
-    std::uint64_t line = 0;   // 1-based
-    std::uint64_t column = 0; // 1-based, in characters
-
-    explicit operator bool() const { return ok; }
+// Where a parse stopped: the byte offset of the error in the input, its line (1-based) and
+// column (1-based, in characters). A failed parse is an XmlParseError whose message names the
+// problem and this line and column ("syntax error at line 3, column 5").
+struct TextPosition {
+    std::uint64_t offset = 0;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
 };
 
 // Byte span [begin, end) of an element in the input text.
@@ -143,8 +143,10 @@ public:
 
     // Parses `text` (UTF-8) into this document, replacing what it held. The text is
     // referenced, not copied: it must outlive the document. On failure the document
-    // is left empty and the result carries the parser's message and position.
-    ParseResult load(std::string_view text);
+    // is left empty, the error carries the parser's message and error_position() says
+    // where it stopped.
+    Result<Done> load(std::string_view text);
+    const TextPosition& error_position() const { return error_position_; }
 
     Node document_node() const { return {this, 0}; }
     Node root() const;  // the document element; a null handle when nothing is loaded
@@ -203,6 +205,7 @@ private:
     mutable std::unique_ptr<NameCacheEntry[]> name_cache_;
 
     std::string_view source_;
+    TextPosition error_position_;
     std::vector<std::unique_ptr<NodeRecord[]>> node_blocks_;
     std::vector<std::unique_ptr<AttributeRecord[]>> attribute_blocks_;
     std::size_t node_count_ = 0;

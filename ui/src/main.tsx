@@ -1,5 +1,5 @@
 // Start-up wiring: one host bridge, one document parser, one file handler, then the app layout
-// inside the interface store.
+// inside the interface store (or, in the viewer's headless batch mode, the print batch page).
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./theme/theme.css";
@@ -8,6 +8,7 @@ import { createFileHandler } from "./platform/fileHandler";
 import { createPlatform } from "./platform/platform";
 import { AppProvider } from "./store/AppProvider";
 import { AppLayout } from "./views/AppLayout";
+import { PrintBatch } from "./views/PrintBatch";
 
 const platform = createPlatform();
 const parser = createDocumentParser(platform);
@@ -16,7 +17,7 @@ const fileHandler = createFileHandler(platform, parser);
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <AppProvider fileHandler={fileHandler} platform={platform}>
-      <AppLayout />
+      {location.hash === "#print-batch" ? <PrintBatch /> : <AppLayout />}
     </AppProvider>
   </StrictMode>,
 );

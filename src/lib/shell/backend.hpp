@@ -28,15 +28,21 @@ using SchemeHandler = std::function<std::optional<AssetResponse>(std::string_vie
 using PathsChosen = std::function<void(std::optional<std::vector<std::string>>)>;
 // The save dialog's answer: the chosen absolute path, or nullopt when the user cancelled.
 using PathChosen = std::function<void(std::optional<std::string>)>;
-using Finished = std::function<void(Result<Done>)>;
 // A page settled by its own scripts: the markup they leave, or why there is none.
 using Settled = std::function<void(Result<std::string>)>;
 
-// What to print. Printing arrives with the print command; the facility is declared here so
-// each backend has its place for it.
+// What to print and where: the window's own page (laid out by its print style sheet) or a page
+// given as markup and printed alone; through the system's print dialog or straight to a PDF file.
 struct PrintRequest {
-    std::string title;  // the job's name
+    enum class Action { Dialog, Pdf };
+    Action action = Action::Dialog;
+    std::string path;                 // Pdf: the absolute path of the file to write
+    std::optional<std::string> html;  // the page printed alone; nullopt prints the window's page
+    std::string title;                // the job's name
 };
+// The print's end: true when it went out (the dialog was accepted, the PDF is written), false
+// when the user cancelled the dialog; or why it failed ("Cannot write <path>: <reason>").
+using Printed = std::function<void(Result<bool>)>;
 
 enum class WindowState { Normal, Maximized };
 
@@ -70,8 +76,9 @@ public:
         }
         return open_url_impl(url);
     }
-    // print: the page as it is shown, through the system's print dialog.
-    void print(const PrintRequest& request, Finished done) { print_impl(request, std::move(done)); }
+    // print: A4, through the system's print dialog or to a PDF file. A PDF is written beside its
+    // target first and put in place only when whole, so a failure leaves no file behind.
+    void print(const PrintRequest& request, Printed done) { print_impl(request, std::move(done)); }
     // settle page: runs an official page's scripts once, away from the window (no bridge, no
     // network, no navigation, a time limit), and gives back the markup they leave.
     void settle_page(const std::string& html, Settled done) { settle_page_impl(html, std::move(done)); }
@@ -87,8 +94,8 @@ protected:
     virtual void open_file_dialog_impl(const OpenDialogRequest& request, PathsChosen done) = 0;
     virtual void save_file_dialog_impl(const SaveDialogRequest& request, PathChosen done) = 0;
     virtual Result<Done> open_url_impl(const std::string& url) = 0;
-    // Printing lands with the print command; until a backend has it, the page is told so.
-    virtual void print_impl(const PrintRequest&, Finished done) {
+    // A backend without printing tells the page so.
+    virtual void print_impl(const PrintRequest&, Printed done) {
         done(HostError{ErrorCode::Unsupported, "Printing is not available in this window"});
     }
     // A backend without a separate web engine to run scripts in shows pages unsettled.

@@ -8,6 +8,8 @@ namespace ebelge::shell {
 inline constexpr const char* kAppScheme = "app";
 inline constexpr const char* kAppHost = "main";
 inline constexpr const char* kStartUri = "app://main/index.html";
+// The headless batch mode's page: the interface's print batch, no window chrome.
+inline constexpr const char* kPrintBatchUri = "app://main/index.html#print-batch";
 
 // The page rules every response carries. They match the entry page's own meta tag; the bridge
 // needs no addition, since script message handlers and user scripts are not fetches or page

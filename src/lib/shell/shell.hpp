@@ -2,6 +2,8 @@
 // The window's portable logic over one Backend: the bridge and its permission list, the window
 // operations' checks, the app scheme's assets, the host events with open-files held until the
 // page listens, and the start-up paths. It knows no window system.
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "lib/shell/backend.hpp"
 #include "lib/shell/event_hub.hpp"
 #include "lib/shell/handoff.hpp"
+#include "lib/shell/print_batch.hpp"
 #include "lib/shell/protocol.hpp"
 
 namespace ebelge::shell {
@@ -41,6 +44,14 @@ public:
     // A hand-off message as read from the channel; false (and nothing opened) when malformed.
     bool handoff_received(const std::string& message);
 
+    // The headless batch mode: `report` writes one line to the driver, `finished` runs when the
+    // input has ended and the last job is done. Before the page loads.
+    void start_print_batch(std::function<void(const std::string&)> report, std::function<void()> finished) {
+        batch_.emplace(std::move(report), std::move(finished));
+    }
+    // The batch's job lines come here; nullptr outside the batch mode.
+    PrintBatch* print_batch() { return batch_ ? &*batch_ : nullptr; }
+
     // The commands the page may send to the dispatcher (the rest of the permission list is the
     // window's own operations).
     bool is_document_command(std::string_view name) const;
@@ -52,6 +63,7 @@ private:
     Backend& backend_;
     std::span<const Asset> assets_;
     EventHub events_;
+    std::optional<PrintBatch> batch_;
     dispatch::CommandService service_;  // last: its workers stop first
 };
 

@@ -1,11 +1,12 @@
 // The window's own operations the page may call: the open and save dialogs, the URL opener,
-// the maximise toggle and event subscription. Arguments are checked here; the backend only
-// shows and opens. Printing will join them as "print" (Backend::print).
+// the maximise toggle, event subscription, settling and printing a page. Arguments are checked
+// here; the backend only shows, opens and prints.
 #include <string>
 #include <vector>
 
 #include "io/text_decoders.hpp"
 #include "lib/shell/event_hub.hpp"
+#include "lib/shell/print.hpp"
 #include "lib/shell/protocol.hpp"
 #include "lib/shell/shell.hpp"
 #include "model/json_writer.hpp"
@@ -64,6 +65,19 @@ void Shell::run_window_operation(std::string_view name, const rapidjson::Value& 
         });
         return;
     }
+    if (name == "print_page") {
+        auto request = read_print_args(args);
+        if (!request) return answer(reply, Reply::failure(request.error()));
+        const bool dialog = request.value().action == PrintRequest::Action::Dialog;
+        backend_.print(request.value(), [reply, dialog](Result<bool> printed) {
+            if (!printed) return answer(reply, Reply::failure(printed.error().message));
+            // The dialog says whether the user printed; a written PDF answers null.
+            answer(reply, Reply::success(!dialog ? "null" : printed.value() ? R"({"printed":true})" : R"({"printed":false})"));
+        });
+        return;
+    }
+    if (name == "print_batch_next" && batch_) return batch_->next(std::move(reply));
+    if (name == "print_batch_done" && batch_) return answer(reply, batch_->done(args));
     answer(reply, Reply::failure("Command " + std::string(name) + " not found"));
 }
 

@@ -20,7 +20,7 @@ export function BatchProgressIndicator() {
         <span style={{ width: `${share}%` }} />
       </span>
       <span className="batch-progress-count mono tabular">{progress.done} / {progress.total}</span>
-      <button type="button" className="batch-progress-cancel" title="Kalan belgeleri açma"
+      <button type="button" className="outline-button batch-progress-cancel" title="Kalan belgeleri açma"
         onClick={() => fileHandler.cancel?.()}>
         İptal
       </button>

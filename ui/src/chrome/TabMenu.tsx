@@ -87,11 +87,11 @@ function MenuPanel({ onClose }: { onClose: () => void }) {
         <div style={{ height: shown.length * ROW, position: "relative" }}>{rows}</div>
       </div>
       <div className="tab-menu-actions">
-        <button type="button" disabled={!activeTabId || tabOrder.length < 2}
+        <button type="button" className="outline-button" disabled={!activeTabId || tabOrder.length < 2}
           onClick={() => { if (activeTabId) dispatch({ type: "CLOSE_OTHER_TABS", payload: { id: activeTabId } }); onClose(); }}>
           Diğer sekmeleri kapat
         </button>
-        <button type="button" onClick={() => { dispatch({ type: "CLOSE_ALL_TABS", payload: {} }); onClose(); }}>
+        <button type="button" className="outline-button" onClick={() => { dispatch({ type: "CLOSE_ALL_TABS", payload: {} }); onClose(); }}>
           Tümünü kapat
         </button>
       </div>

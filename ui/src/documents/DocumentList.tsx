@@ -38,6 +38,7 @@ const Row = memo(function Row(props: {
       aria-selected={cursor}
       data-id={row.id}
       data-status={row.status}
+      data-signature={row.signature || undefined}
       className={`doclist-row${cursor ? " is-cursor" : ""}${active ? " is-active" : ""}`}
       style={{ top: HEAD + index * ROW, gridTemplateColumns: GRID_TEMPLATE }}
       onClick={() => onPick(index)}
@@ -163,7 +164,7 @@ export function DocumentList() {
             aria-label="Belgelerde ara" onChange={(e) => setQuery(e.target.value)} onKeyDown={(e) => onKeyDown(e, true)} />
         </label>
         <ExportButtons rows={rows} />
-        <button type="button" className="doclist-close" title="Listeyi kapat (Esc)" aria-label="Listeyi kapat" onClick={close}>
+        <button type="button" className="outline-button doclist-close" title="Listeyi kapat (Esc)" aria-label="Listeyi kapat" onClick={close}>
           <CloseIcon size={14} />
         </button>
       </div>

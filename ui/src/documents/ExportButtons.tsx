@@ -20,10 +20,10 @@ export function ExportButtons({ rows }: { rows: DocumentRow[] }) {
   return (
     <>
       <div className="doclist-export">
-        <button type="button" disabled={busy || empty} onClick={() => void run("xlsx")} title="Gösterilen satırları Excel dosyası olarak kaydet">
+        <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("xlsx")} title="Gösterilen satırları Excel dosyası olarak kaydet">
           <DownloadIcon size={14} /> XLSX
         </button>
-        <button type="button" disabled={busy || empty} onClick={() => void run("csv")} title="Gösterilen satırları CSV dosyası olarak kaydet">
+        <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("csv")} title="Gösterilen satırları CSV dosyası olarak kaydet">
           <DownloadIcon size={14} /> CSV
         </button>
       </div>

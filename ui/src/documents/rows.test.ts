@@ -1,7 +1,8 @@
 // The document list's rows: columns from the entries, sorting by amount and date as values,
 // the Turkish filter, exact totals per currency, and error and loading rows.
 import { describe, expect, it } from "vitest";
-import type { FileEntry } from "../store/types";
+import type { FileEntry, SignatureCheck } from "../store/types";
+import type { SignatureVerdict } from "../types/model";
 import {
   makeApplicationResponse,
   makeCreditNote,
@@ -110,6 +111,40 @@ describe("document list rows", () => {
     expect(statusText(err)).toBe("Hata: Invalid XML: unclosed tag");
     expect(err.fileName).toBe("bozuk.xml");
     expect(statusText(loading)).toBe("Yükleniyor…");
+  });
+});
+
+describe("the signature column", () => {
+  const done = (status: SignatureVerdict["status"]): SignatureCheck => ({
+    phase: "done",
+    verdict: { status, reason: null, references: [], signer: null, signing_time: null, certificate_digest_ok: null,
+      certificate_valid_at_signing: null, chain: "not_checked", chain_detail: null },
+  });
+  const signed = (id: string, signature: SignatureCheck, extra: Partial<FileEntry> = {}) =>
+    entry(id, invoice(id, "1", "TRY", "2024-01-01"), { signature, ...extra });
+  const cases: [string, FileEntry, string][] = [
+    ["valid", signed("v", done("valid")), "Geçerli"],
+    ["invalid", signed("x", done("invalid")), "Geçersiz"],
+    ["unsigned", signed("u", done("unsigned")), "İmzasız"],
+    ["unverifiable", signed("w", done("unverifiable")), "Doğrulanamadı"],
+    ["a check the host could not run", signed("f", { phase: "failed", error: "[IO_ERROR] gone" }), "Doğrulanamadı"],
+    ["a check still running", signed("p", { phase: "pending" }), "Denetleniyor…"],
+    ["a file still loading", entry("l", null), "Denetleniyor…"],
+    ["a file that failed", entry("e", null, { status: "error", error: "Invalid XML" }), ""],
+  ];
+
+  it.each(cases)("%s reads as the export's word", (_name, e, text) => {
+    const column = COLUMNS.find((c) => c.key === "signature")!;
+    expect(column.label).toBe("İmza");
+    expect(column.text(rowOf(e, 0))).toBe(text);
+  });
+
+  it("sorts by the verdict's word, empty rows last, and the filter finds a verdict", () => {
+    const rows = rowsOf(cases.map(([, e]) => e));
+    expect(sortRows(rows, { key: "signature", descending: false }).map((r) => r.signature)).toEqual(
+      ["Denetleniyor…", "Denetleniyor…", "Doğrulanamadı", "Doğrulanamadı", "Geçerli", "Geçersiz", "İmzasız", ""]);
+    expect(filterRows(rows, "GEÇERSIZ").map((r) => r.id)).toEqual(["x"]);
+    expect(filterRows(rows, "doğrulanamadı").map((r) => r.id)).toEqual(["w", "f"]);
   });
 });
 

@@ -2,7 +2,7 @@
 // as dates), the filter (Turkish case folding, any column) and exact totals per currency.
 import { documentKind, formatAmount, formatDate, invoiceTypeLabel, profileLabel, readDecimal } from "../format";
 import { foldCase } from "../search";
-import type { FileEntry, FileStatus } from "../store/types";
+import type { FileEntry, FileStatus, SignatureCheck } from "../store/types";
 import type { Party } from "../types/model";
 
 export interface DocumentRow {
@@ -19,6 +19,7 @@ export interface DocumentRow {
   taxCurrency: string;
   payable: string | null;
   currency: string;
+  signature: SignatureText;
   fileName: string;
   filePath: string;
   status: FileStatus;
@@ -40,7 +41,23 @@ export interface Column {
 
 export type ColumnKey =
   | "number" | "kind" | "issueDate" | "seller" | "sellerId" | "buyer" | "buyerId"
-  | "taxTotal" | "payable" | "currency" | "fileName" | "status";
+  | "taxTotal" | "payable" | "currency" | "signature" | "fileName" | "status";
+
+// The signature verdict in the words of the exported rows (Geçerli, Geçersiz, İmzasız, Doğrulanamadı);
+// "Denetleniyor…" while the check runs, nothing for a file that was not read.
+export type SignatureText = "" | "Denetleniyor…" | "Geçerli" | "Geçersiz" | "İmzasız" | "Doğrulanamadı";
+
+export function signatureText(status: FileStatus, check: SignatureCheck): SignatureText {
+  if (status === "error") return "";
+  if (status === "loading" || check.phase === "pending") return "Denetleniyor…";
+  if (check.phase === "failed") return "Doğrulanamadı";
+  switch (check.verdict.status) {
+    case "valid": return "Geçerli";
+    case "invalid": return "Geçersiz";
+    case "unverifiable": return "Doğrulanamadı";
+    default: return "İmzasız";
+  }
+}
 
 export const STATUS_TEXT: Record<FileStatus, string> = { loading: "Yükleniyor…", parsed: "Hazır", error: "Hata" };
 
@@ -61,6 +78,7 @@ export const COLUMNS: Column[] = [
   { key: "taxTotal", label: "KDV Toplamı", width: 120, sort: "number", align: "end", mono: true, text: (r) => amountText(r.taxTotal) },
   { key: "payable", label: "Ödenecek Tutar", width: 130, sort: "number", align: "end", mono: true, text: (r) => amountText(r.payable) },
   { key: "currency", label: "Para Birimi", width: 82, sort: "text", mono: true, text: (r) => r.currency },
+  { key: "signature", label: "İmza", width: 116, sort: "text", text: (r) => r.signature },
   { key: "fileName", label: "Dosya", width: 200, sort: "text", mono: true, text: (r) => r.fileName },
   { key: "status", label: "Durum", width: 220, sort: "text", text: statusText },
 ];
@@ -80,7 +98,7 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
   const doc = entry.document;
   const row: DocumentRow = {
     id: entry.id, order, number: "", kind: "", issueDate: "", seller: "", sellerId: "", buyer: "", buyerId: "",
-    taxTotal: null, taxCurrency: "", payable: null, currency: "",
+    taxTotal: null, taxCurrency: "", payable: null, currency: "", signature: signatureText(entry.status, entry.signature),
     fileName: entry.fileName, filePath: entry.filePath, status: entry.status, error: entry.error,
   };
   if (doc) {

@@ -1,5 +1,6 @@
 // The host bridge: the four host commands, the open and save dialogs, the two path events,
-// opening addresses and the maximise toggle, all over one transport.
+// opening addresses, the maximise toggle, printing and the headless print batch, all over one
+// transport.
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
@@ -15,6 +16,24 @@ export interface SaveDialogOptions {
   // "documents" is the user's documents folder; otherwise an absolute folder path.
   defaultFolder?: "documents" | string | null;
   filters?: DialogFilter[];
+}
+
+export interface PrintOptions {
+  // "dialog": the system's print dialog; "pdf": straight to the PDF file at `path` (absolute).
+  action: "dialog" | "pdf";
+  path?: string;
+  // The page printed alone (the official page as settled and shown); without it the window's
+  // own page is printed, laid out by its print style sheet.
+  html?: string;
+  // The job's name: the document number.
+  title?: string;
+}
+
+// One job of the headless print batch: the document, the view to print, the PDF to write.
+export interface PrintJob {
+  file: string;
+  view: "official" | "detailed";
+  output: string;
 }
 
 export interface ExportedList {
@@ -50,6 +69,13 @@ export interface Platform {
   exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outputPath: string): Promise<ExportedList>;
   openUrl(url: string): Promise<void>;
   toggleMaximize(): Promise<void>;
+  // Prints on A4 (host operation `print_page`). "dialog" resolves with whether the user printed;
+  // "pdf" resolves once the whole file is in place and rejects with the host's English text
+  // ("Cannot write /x/y.pdf: No space left on device"), leaving no file behind.
+  printPage?(options: PrintOptions): Promise<{ printed: boolean } | null>;
+  // The headless print batch: the next job (null when there is none left), and its report.
+  printBatchNext?(): Promise<PrintJob | null>;
+  printBatchDone?(error: string | null): Promise<void>;
 }
 
 // The test transport, when one was installed before the page's scripts ran; the desktop one otherwise.
@@ -100,6 +126,11 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     },
     async toggleMaximize() {
       await transport.invoke("toggle_maximize", {});
+    },
+    printPage: (options) => transport.invoke("print_page", { ...options }) as Promise<{ printed: boolean } | null>,
+    printBatchNext: () => transport.invoke("print_batch_next", {}) as Promise<PrintJob | null>,
+    async printBatchDone(error) {
+      await transport.invoke("print_batch_done", error === null ? {} : { error });
     },
   };
 }

@@ -115,17 +115,15 @@ function tradeInsights(doc: TradeDocument, kind: DocumentKind): Insight[] {
   return insights;
 }
 
+/** The supplier card offered on a despatch advice and on the answer to one. */
+function supplierCard(text: string): Insight {
+  return { text, action: "Tedarikçi kartı", icon: "users", accent: "blue" };
+}
+
 function despatchInsights(doc: DespatchAdviceDocument): Insight[] {
   const supplier = trimmedName(doc.despatch_supplier?.name);
   if (!supplier) return [];
-  return [
-    {
-      text: `${supplier} sevkiyatı: teslim sürelerini ve stok etkisini tek bakışta özetleyelim.`,
-      action: "Tedarikçi kartı",
-      icon: "users",
-      accent: "blue",
-    },
-  ];
+  return [supplierCard(`${supplier} sevkiyatı: teslim sürelerini ve stok etkisini tek bakışta özetleyelim.`)];
 }
 
 function receiptAdviceInsights(doc: ReceiptAdviceDocument): Insight[] {
@@ -142,12 +140,7 @@ function receiptAdviceInsights(doc: ReceiptAdviceDocument): Insight[] {
   }
   const supplier = trimmedName(doc.despatch_supplier?.name);
   if (supplier) {
-    insights.push({
-      text: `${supplier} sevkiyatına verilen yanıt: teslim sürelerini ve stok etkisini tek bakışta özetleyelim.`,
-      action: "Tedarikçi kartı",
-      icon: "users",
-      accent: "blue",
-    });
+    insights.push(supplierCard(`${supplier} sevkiyatına verilen yanıt: teslim sürelerini ve stok etkisini tek bakışta özetleyelim.`));
   }
   return insights;
 }

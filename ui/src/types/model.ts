@@ -79,16 +79,21 @@ export interface SignatureInfo {
   algorithm: string | null;
 }
 
-export interface InvoiceDocument {
-  document_type: "Invoice";
+/** What every kind carries: its identity, its notes and its signature. */
+export interface DocumentHeader {
   id: string;
   uuid: string;
   issue_date: string;
   issue_time: string | null;
+  notes: string[];
+  signature: SignatureInfo | null;
+}
+
+export interface InvoiceDocument extends DocumentHeader {
+  document_type: "Invoice";
   invoice_type_code: string;
   profile_id: string;
   document_currency_code: string;
-  notes: string[];
   line_count: string | null;
   copy_indicator: string | null;
   ubl_version_id: string | null;
@@ -101,22 +106,15 @@ export interface InvoiceDocument {
   tax_total: TaxTotal | null;
   withholding_tax_total: TaxTotal | null;
   monetary_total: MonetaryTotal;
-  signature: SignatureInfo | null;
 }
 
-export interface DespatchAdviceDocument {
+export interface DespatchAdviceDocument extends DocumentHeader {
   document_type: "DespatchAdvice";
-  id: string;
-  uuid: string;
-  issue_date: string;
-  issue_time: string | null;
   type_code: string | null;
   profile_id: string | null;
-  notes: string[];
   despatch_supplier: Party;
   delivery_customer: Party;
   lines: DespatchLine[];
-  signature: SignatureInfo | null;
 }
 
 /** e-Müstahsil receipts and other credit notes: the invoice's fields with their own type code. */
@@ -147,21 +145,15 @@ export interface DocumentReference {
 }
 
 /** The answer to a despatch advice. */
-export interface ReceiptAdviceDocument {
+export interface ReceiptAdviceDocument extends DocumentHeader {
   document_type: "ReceiptAdvice";
-  id: string;
-  uuid: string;
-  issue_date: string;
-  issue_time: string | null;
   type_code: string | null;
   profile_id: string | null;
-  notes: string[];
   order_reference: string | null;
   despatch_reference: DocumentReference | null;
   despatch_supplier: Party;
   delivery_customer: Party;
   lines: ReceiptLine[];
-  signature: SignatureInfo | null;
 }
 
 export interface DocumentResponse {
@@ -171,18 +163,12 @@ export interface DocumentResponse {
 }
 
 /** The KABUL or RED answer to an invoice. */
-export interface ApplicationResponseDocument {
+export interface ApplicationResponseDocument extends DocumentHeader {
   document_type: "ApplicationResponse";
-  id: string;
-  uuid: string;
-  issue_date: string;
-  issue_time: string | null;
   profile_id: string | null;
-  notes: string[];
   sender: Party;
   receiver: Party;
   document_responses: DocumentResponse[];
-  signature: SignatureInfo | null;
 }
 
 export type EBelgeDocument =

@@ -1,7 +1,9 @@
 // The shell's facilities done with GTK, GLib and WebKit: the bridge's reply, scripts in the
-// page, the main loop, the native file dialogs, the system's URL opener and the window state.
+// page, the main loop, the native file dialogs, the system's URL opener, printing and the
+// window state.
 #include "gtk_backend.hpp"
 
+#include "page_printer.hpp"
 #include "page_settler.hpp"
 
 #include <memory>
@@ -167,6 +169,10 @@ Result<Done> GtkBackend::open_url_impl(const std::string& url) {
         return HostError{ErrorCode::IoError, "Failed to open " + url + ": " + message};
     }
     return Done{};
+}
+
+void GtkBackend::print_impl(const shell::PrintRequest& request, shell::Printed done) {
+    print_page(view_, window_, request, std::move(done));
 }
 
 shell::WindowState GtkBackend::window_state_impl() const {

@@ -18,11 +18,15 @@ public:
     // Builds the window "main" with its web view and starts loading the interface. The shell's
     // attach() must have run, so the bridge and the scheme are in place before the first load.
     Result<Done> create_window(shell::Shell& shell, bool automation);
+    // The headless batch mode's window: offscreen, with storage of its own that ends with it, no
+    // message boxes, and the interface's batch page.
+    Result<Done> create_batch_window(shell::Shell& shell);
 
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
     shell::Shell& shell() const { return *shell_; }
     bool automation() const { return automation_; }
+    bool batch() const { return batch_; }
 
     // Called by WebKit's handlers (window.cpp, scheme.cpp).
     void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
@@ -36,7 +40,7 @@ protected:
     void open_file_dialog_impl(const shell::OpenDialogRequest& request, shell::PathsChosen done) override;
     void save_file_dialog_impl(const shell::SaveDialogRequest& request, shell::PathChosen done) override;
     Result<Done> open_url_impl(const std::string& url) override;
-    // print_impl: not yet; the base class tells the page so.
+    void print_impl(const shell::PrintRequest& request, shell::Printed done) override;
     void settle_page_impl(const std::string& html, shell::Settled done) override;
     shell::WindowState window_state_impl() const override;
     void set_window_state_impl(shell::WindowState state) override;
@@ -51,6 +55,7 @@ private:
     WebKitWebView* view_ = nullptr;
     shell::Shell* shell_ = nullptr;
     bool automation_ = false;
+    bool batch_ = false;
     shell::MessageHandler bridge_;
     std::string start_script_;
     shell::SchemeHandler scheme_;

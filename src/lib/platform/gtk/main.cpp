@@ -1,5 +1,11 @@
 // telvaro-ebelge: the viewer window. Every argument is a file path to open.
+// With TELVARO_EBELGE_PRINT_BATCH=1 it is instead the headless PDF writer that
+// `telvaro-ebelge-cli pdf` drives: print jobs on stdin, one report line per job on stdout.
+#include <glib-unix.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
@@ -54,9 +60,68 @@ void prefer_working_renderer() {
     ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
+// The batch's input: job lines on stdin, read as they come; its end ends the batch.
+struct BatchInput {
+    shell::PrintBatch* batch = nullptr;
+    std::string pending;
+};
+
+gboolean on_batch_input(gint fd, GIOCondition, gpointer data) {
+    auto* input = static_cast<BatchInput*>(data);
+    char buffer[65536];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
+    if (got <= 0) {
+        if (!input->pending.empty()) input->batch->job_line(input->pending);
+        input->pending.clear();
+        input->batch->input_ended();
+        return G_SOURCE_REMOVE;
+    }
+    input->pending.append(buffer, static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end; (end = input->pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        input->batch->job_line(std::string_view(input->pending).substr(start, end - start));
+    }
+    input->pending.erase(0, start);
+    return G_SOURCE_CONTINUE;
+}
+
+int run_print_batch() {
+    std::signal(SIGPIPE, SIG_IGN);
+    prefer_working_renderer();
+    g_set_prgname(shell::kProgramName);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        g_printerr("telvaro-ebelge: cannot open the batch window: no graphical display is available "
+                   "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
+        return 1;
+    }
+    static GtkBackend backend;
+    static shell::Shell app(backend, shell::embedded_assets());
+    app.attach();
+    app.start_print_batch(
+        [](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        },
+        [] { gtk_main_quit(); });
+    const auto created = backend.create_batch_window(app);
+    if (!created) {
+        g_printerr("telvaro-ebelge: cannot start the web view: %s\n", created.error().message.c_str());
+        return 1;
+    }
+    static BatchInput input{app.print_batch(), {}};
+    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_batch_input, &input);
+    gtk_main();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* batch = std::getenv("TELVARO_EBELGE_PRINT_BATCH"); batch && std::strcmp(batch, "1") == 0) {
+        return run_print_batch();
+    }
     const shell::Handoff startup = command_line(argc, argv);
     // Single instance, before any window exists and before a display is needed.
     int listen_fd = -1;

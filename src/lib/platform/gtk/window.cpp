@@ -53,6 +53,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    if (static_cast<GtkBackend*>(data)->batch()) return TRUE;  // nobody to answer it
     if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
     show_message_box(static_cast<GtkBackend*>(data)->window(), GTK_MESSAGE_INFO,
                      webkit_script_dialog_get_message(dialog));
@@ -100,6 +101,10 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
 gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;  // our own doing, on the way out
     g_printerr("telvaro-ebelge: the web view stopped unexpectedly\n");
+    if (static_cast<GtkBackend*>(data)->batch()) {
+        gtk_main_quit();
+        return TRUE;
+    }
     show_message_box(static_cast<GtkBackend*>(data)->window(), GTK_MESSAGE_ERROR, "The web view stopped unexpectedly. The program will close.");
     gtk_main_quit();
     return TRUE;
@@ -118,7 +123,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-WebKitWebContext* make_web_context() {
+WebKitWebContext* make_web_context(bool batch) {
+    if (batch) {
+        // Batch viewers run side by side: each keeps its storage in memory.
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+        WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        return context;
+    }
     // localStorage and the rest of the view's own data live in the user's data folder.
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
@@ -153,10 +166,15 @@ void show_message_box(GtkWindow* parent, GtkMessageType type, const std::string&
     gtk_widget_destroy(box);
 }
 
+Result<Done> GtkBackend::create_batch_window(shell::Shell& shell) {
+    batch_ = true;
+    return create_window(shell, false);
+}
+
 Result<Done> GtkBackend::create_window(shell::Shell& shell, bool automation) {
     shell_ = &shell;
     automation_ = automation;
-    WebKitWebContext* context = make_web_context();
+    WebKitWebContext* context = make_web_context(batch_);
     connect_scheme(context);
     if (automation_) {
         webkit_web_context_set_automation_allowed(context, TRUE);
@@ -177,7 +195,7 @@ Result<Done> GtkBackend::create_window(shell::Shell& shell, bool automation) {
     connect_bridge(content);
     g_object_unref(content);
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = batch_ ? gtk_offscreen_window_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     gtk_widget_set_name(window, kWindowLabel);
     gtk_window_set_role(window_, kWindowLabel);
@@ -203,7 +221,7 @@ Result<Done> GtkBackend::create_window(shell::Shell& shell, bool automation) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     install_file_drop(*this);
 
-    webkit_web_view_load_uri(view_, kStartUri);
+    webkit_web_view_load_uri(view_, batch_ ? kPrintBatchUri : kStartUri);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     return Done{};

@@ -1,13 +1,10 @@
 // The lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search.
-import { memo, useState } from "react";
+import { useMemo, useState } from "react";
 import type { InvoiceLine } from "../../types/model";
 import { formatAmount, formatQuantity, unitLabel } from "../../format";
-import { SectionCard } from "../../theme/primitives";
-import { Highlight, LINES_PER_PAGE } from "../../search";
-import { allowanceChargeText, lineKey } from "./searchTexts";
-
-/** Placeholder of a cell whose record is missing (the formats' own "-" is for a missing value). */
-const ABSENT = "—";
+import { LINES_PER_PAGE } from "../../search";
+import { ABSENT, itemColumns, LineTable, LineText, type LineColumn } from "./LineTable";
+import { allowanceChargeText } from "./searchTexts";
 
 export interface LinesTableProps {
   lines: InvoiceLine[];
@@ -30,33 +27,13 @@ export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV" 
     setSeen({ forcePage, pageCount });
     if (forcePage != null && forcePage !== page && forcePage >= 0 && forcePage < pageCount) setPage(forcePage);
   }
+  const columns = useMemo(() => invoiceColumns(currency, taxName), [currency, taxName]);
   const current = Math.min(page, Math.max(pageCount - 1, 0));
   const from = current * LINES_PER_PAGE;
   const shown = lines.slice(from, from + LINES_PER_PAGE);
 
   return (
-    <SectionCard title="Kalemler" bodyClassName="dv-lines__body" data-testid="lines-table">
-      <div className="dv-lines__scroll">
-        <table className="dv-lines">
-          <thead>
-            <tr>
-              <th className="dv-lines__no">#</th>
-              <th className="dv-lines__item">Mal / Hizmet</th>
-              <th className="dv-num">Miktar</th>
-              <th className="dv-num">Birim Fiyat</th>
-              <th className="dv-num">İskonto</th>
-              <th className="dv-num">{taxName} %</th>
-              <th className="dv-num">{taxName} Tutar</th>
-              <th className="dv-num">Toplam</th>
-            </tr>
-          </thead>
-          <tbody>
-            {shown.map((line, i) => (
-              <LineRow key={from + i} line={line} index={from + i} currency={currency} />
-            ))}
-          </tbody>
-        </table>
-      </div>
+    <LineTable testId="lines-table" tableClassName="dv-lines" columns={columns} lines={shown} from={from}>
       {pageCount > 1 && (
         <div className="dv-pager" data-testid="lines-pager">
           <span className="dv-pager__info">
@@ -72,58 +49,75 @@ export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV" 
           </span>
         </div>
       )}
-    </SectionCard>
+    </LineTable>
   );
 }
 
-const LineRow = memo(function LineRow({ line, index: n, currency }: { line: InvoiceLine; index: number; currency: string }) {
-  const charges = line.allowance_charges ?? NO_CHARGES;
-  const allowance = charges.find((ac) => !ac.charge_indicator);
-  const firstTax = line.tax_total?.tax_subtotals?.[0] ?? null;
-  const quantity = `${formatQuantity(line.quantity)} ${unitLabel(line.unit_code)}`.trimEnd();
+const chargesOf = (line: InvoiceLine) => line.allowance_charges ?? NO_CHARGES;
+const firstTaxOf = (line: InvoiceLine) => line.tax_total?.tax_subtotals?.[0] ?? null;
 
+// The item's description, the buyer's code and the allowances and charges under its name.
+function itemDetails(line: InvoiceLine, n: number) {
   return (
-    <tr>
-      <td className="dv-lines__no dv-mono">
-        <Highlight text={line.id ?? ""} sectionKey={lineKey(n, "id")} lineIndex={n} precounted />
-      </td>
-      <td className="dv-lines__item">
-        {line.sellers_item_id && (
-          <div className="dv-item__code dv-mono">
-            <Highlight text={line.sellers_item_id} sectionKey={lineKey(n, "code")} lineIndex={n} precounted />
-          </div>
-        )}
-        <div className="dv-item__name">
-          <Highlight text={line.item_name ?? ""} sectionKey={lineKey(n, "name")} lineIndex={n} precounted />
+    <>
+      {line.item_description && (
+        <div className="dv-item__desc">
+          <LineText text={line.item_description} n={n} field="desc" paged />
         </div>
-        {line.item_description && (
-          <div className="dv-item__desc">
-            <Highlight text={line.item_description} sectionKey={lineKey(n, "desc")} lineIndex={n} precounted />
-          </div>
-        )}
-        {line.buyers_item_id && (
-          <div className="dv-item__buyer">
-            Alıcı Kodu{" "}
-            <Highlight text={line.buyers_item_id} sectionKey={lineKey(n, "buyerid")} lineIndex={n} precounted />
-          </div>
-        )}
-        {charges.map((ac, j) => (
-          <div key={j} className={`dv-item__ac ${ac.charge_indicator ? "dv-item__ac--charge" : "dv-item__ac--allowance"}`}>
-            {ac.charge_indicator ? "+" : "\u2212"}{" "}
-            <Highlight text={allowanceChargeText(ac)} sectionKey={lineKey(n, `ac-${j}`)} lineIndex={n} precounted />
-          </div>
-        ))}
-      </td>
-      <td className="dv-num dv-nowrap">{quantity}</td>
-      <td className="dv-num">{line.price ? formatAmount(line.price.value, currency) : ABSENT}</td>
-      <td className="dv-num">
-        {allowance?.amount && allowance.amount.value ? formatAmount(allowance.amount.value, currency) : ABSENT}
-      </td>
-      <td className="dv-num">{firstTax?.percent ? `%${firstTax.percent}` : ABSENT}</td>
-      <td className="dv-num">
-        {firstTax?.tax_amount && firstTax.tax_amount.value ? formatAmount(firstTax.tax_amount.value, currency) : ABSENT}
-      </td>
-      <td className="dv-num dv-strong">{line.line_amount ? formatAmount(line.line_amount.value, currency) : ABSENT}</td>
-    </tr>
+      )}
+      {line.buyers_item_id && (
+        <div className="dv-item__buyer">
+          Alıcı Kodu <LineText text={line.buyers_item_id} n={n} field="buyerid" paged />
+        </div>
+      )}
+      {chargesOf(line).map((ac, j) => (
+        <div key={j} className={`dv-item__ac ${ac.charge_indicator ? "dv-item__ac--charge" : "dv-item__ac--allowance"}`}>
+          {ac.charge_indicator ? "+" : "\u2212"} <LineText text={allowanceChargeText(ac)} n={n} field={`ac-${j}`} paged />
+        </div>
+      ))}
+    </>
   );
-});
+}
+
+function invoiceColumns(currency: string, taxName: string): LineColumn<InvoiceLine>[] {
+  const money = (amount: { value: string } | null | undefined) =>
+    amount && amount.value ? formatAmount(amount.value, currency) : ABSENT;
+  return [
+    ...itemColumns<InvoiceLine>(true, itemDetails),
+    {
+      header: "Miktar",
+      className: "dv-num",
+      cellClassName: "dv-num dv-nowrap",
+      cell: (line) => `${formatQuantity(line.quantity)} ${unitLabel(line.unit_code)}`.trimEnd(),
+    },
+    {
+      header: "Birim Fiyat",
+      className: "dv-num",
+      cell: (line) => (line.price ? formatAmount(line.price.value, currency) : ABSENT),
+    },
+    {
+      header: "İskonto",
+      className: "dv-num",
+      cell: (line) => money(chargesOf(line).find((ac) => !ac.charge_indicator)?.amount),
+    },
+    {
+      header: `${taxName} %`,
+      className: "dv-num",
+      cell: (line) => {
+        const percent = firstTaxOf(line)?.percent;
+        return percent ? `%${percent}` : ABSENT;
+      },
+    },
+    {
+      header: `${taxName} Tutar`,
+      className: "dv-num",
+      cell: (line) => money(firstTaxOf(line)?.tax_amount),
+    },
+    {
+      header: "Toplam",
+      className: "dv-num",
+      cellClassName: "dv-num dv-strong",
+      cell: (line) => (line.line_amount ? formatAmount(line.line_amount.value, currency) : ABSENT),
+    },
+  ];
+}

@@ -10,9 +10,9 @@
 import type { XsltData } from "../../types/model";
 import { wrapOfficialPage } from "./pageEdits";
 
-// Asks the host to apply `xslt` to `xml` under `ticket`; resolves with the serialised result
-// text and rejects with the host's failure text.
-export type HostTransform = (xml: string, xslt: string, ticket: string) => Promise<string>;
+// Asks the host to apply `xslt` to `xml`, under `ticket` when given; resolves with the serialised
+// result text and rejects with the host's failure text.
+export type HostTransform = (xml: string, xslt: string, ticket?: string) => Promise<string>;
 // Stops the transform running under `ticket`.
 export type HostCancel = (ticket: string) => Promise<void>;
 // Asks the host to run the page's scripts once and give back the markup they leave.
@@ -37,6 +37,9 @@ export interface OfficialPages {
   // cancelled.
   keepOnly(open: Iterable<XsltData>): void;
 }
+
+// Why a page could not be made: the host's text (empty when it gave none).
+export class RenderError extends Error {}
 
 // A settled page larger than this is not taken; the page without its drawings is shown.
 export const MAX_SETTLED_LENGTH = 64 * 1024 * 1024;
@@ -78,7 +81,11 @@ interface Making {
 let tickets = 0;
 const TICKET_PREFIX = Math.random().toString(36).slice(2, 8);
 
-export function createOfficialPages(transform: HostTransform, cancel: HostCancel, settle?: HostSettle): OfficialPages {
+export function createOfficialPages(
+  transform: (xml: string, xslt: string, ticket: string) => Promise<string>,
+  cancel: HostCancel,
+  settle?: HostSettle,
+): OfficialPages {
   // In the order made; a Map keeps insertion order, which the oldest-first drop relies on.
   const pages = new Map<XsltData, Making>();
 
@@ -167,4 +174,21 @@ export function officialPagesFor(bridge: {
     perBridge.set(bridge, pages);
   }
   return pages;
+}
+
+// The official page as it is printed: the host's transform, settled when its scripts draw, and
+// without the view's grey surround. Rejects with a RenderError carrying the host's text.
+export async function printablePage(
+  bridge: { transformXslt: HostTransform; settlePage?: HostSettle },
+  xml: string,
+  xslt: string,
+): Promise<string> {
+  let text: unknown;
+  try {
+    text = await bridge.transformXslt(xml, xslt);
+  } catch (failure) {
+    throw new RenderError(messageOf(failure));
+  }
+  if (typeof text !== "string") throw new RenderError("");
+  return settled(text, bridge.settlePage ? (html) => bridge.settlePage!(html) : undefined);
 }

@@ -29,7 +29,7 @@ export function ViewToolbar({ onSearch }: ViewToolbarProps) {
         onChange={(viewMode) => dispatch({ type: "SET_VIEW", payload: { viewMode } })}
       />
       {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
-      <button type="button" className="toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
+      <button type="button" className="outline-button toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
         <SearchIcon size={16} />
         <span className="from-sm">Ara</span>
         <kbd className="toolbar-kbd from-md">⌃F</kbd>

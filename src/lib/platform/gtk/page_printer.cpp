@@ -1,0 +1,246 @@
+#include "page_printer.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "commands/official_page.hpp"
+#include "lib/shell/print.hpp"
+
+namespace ebelge::platform {
+namespace {
+
+// Print to File has no unprintable edge; these margins stand in for a printer's.
+constexpr double kMarginMm = 10.0;
+
+GtkPageSetup* a4_setup() {
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size(setup, a4);
+    gtk_paper_size_free(a4);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    return setup;
+}
+
+// A page printed alone runs in a context of its own: no storage on disk, no scheme of ours, no
+// message handler; its own web process.
+WebKitWebContext* alone_context() {
+    static WebKitWebContext* context = [] {
+        WebKitWebContext* made = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        return made;
+    }();
+    return context;
+}
+
+struct PrintJob {
+    shell::PrintRequest request;
+    shell::Printed done;
+    GtkWindow* parent = nullptr;
+    std::optional<AtomicFile> file;  // the PDF's temporary file beside its target
+    GtkWidget* holder = nullptr;     // the offscreen window of a page printed alone
+    WebKitWebView* view = nullptr;
+    WebKitPrintOperation* operation = nullptr;
+    guint load_timeout = 0;
+    bool started = false;
+    std::string failure;  // from WebKit's "failed"
+    bool answered = false;
+};
+
+void answer(PrintJob* job, Result<bool> result) {
+    if (job->answered) return;
+    job->answered = true;
+    shell::Printed done = std::move(job->done);
+    done(std::move(result));
+}
+
+// After the operation's last signal; the view and its window go once nothing of theirs runs.
+void end_job(PrintJob* job) {
+    if (job->load_timeout) g_source_remove(job->load_timeout);
+    job->load_timeout = 0;
+    if (job->view && job->holder) {
+        g_signal_handlers_disconnect_matched(job->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, job);
+    }
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
+            if (job->operation) g_object_unref(job->operation);
+            if (job->holder) gtk_widget_destroy(job->holder);
+            return G_SOURCE_REMOVE;
+        },
+        job);
+}
+
+void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+    auto* job = static_cast<PrintJob*>(data);
+    if (job->failure.empty()) job->failure = error && error->message ? error->message : "printing failed";
+}
+
+void on_finished(WebKitPrintOperation*, gpointer data) {
+    auto* job = static_cast<PrintJob*>(data);
+    if (job->file) {
+        if (!job->failure.empty()) {
+            job->file->discard();
+            answer(job, shell::pdf_failure(job->request.path, job->failure));
+        } else {
+            answer(job, shell::finish_pdf(*job->file));
+        }
+    } else if (!job->failure.empty()) {
+        answer(job, HostError{ErrorCode::IoError, "Printing failed: " + job->failure});
+    } else {
+        answer(job, true);
+    }
+    end_job(job);
+}
+
+void start(PrintJob* job) {
+    if (job->started) return;
+    job->started = true;
+    if (job->load_timeout) g_source_remove(job->load_timeout);
+    job->load_timeout = 0;
+    job->operation = webkit_print_operation_new(job->view);
+    GtkPageSetup* setup = a4_setup();
+    webkit_print_operation_set_page_setup(job->operation, setup);
+    g_object_unref(setup);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(webkit_print_operation_get_page_setup(job->operation)));
+    if (!job->request.title.empty()) gtk_print_settings_set(settings, "output-basename", job->request.title.c_str());
+    if (job->file) {
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gchar* uri = g_filename_to_uri(job->file->temp_path().c_str(), nullptr, nullptr);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+    }
+    webkit_print_operation_set_print_settings(job->operation, settings);
+    g_object_unref(settings);
+    g_signal_connect(job->operation, "failed", G_CALLBACK(on_failed), job);
+    g_signal_connect(job->operation, "finished", G_CALLBACK(on_finished), job);
+    if (job->file) {
+        webkit_print_operation_print(job->operation);
+        return;
+    }
+    // Modal: returns once the user has chosen; the printing itself then ends with "finished".
+    if (webkit_print_operation_run_dialog(job->operation, job->parent) != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+        g_signal_handlers_disconnect_matched(job->operation, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, job);
+        answer(job, false);
+        end_job(job);
+    }
+}
+
+void fail_before_print(PrintJob* job, const std::string& why) {
+    if (job->file) {
+        job->file->discard();
+        answer(job, shell::pdf_failure(job->request.path, why));
+    } else {
+        answer(job, HostError{ErrorCode::IoError, "Printing failed: " + why});
+    }
+    end_job(job);
+}
+
+void on_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) start(static_cast<PrintJob*>(data));
+}
+
+gboolean on_page_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto* job = static_cast<PrintJob*>(data);
+    if (!job->started) {
+        job->started = true;
+        fail_before_print(job, std::string("the page did not load: ") + (error ? error->message : "unknown error"));
+    }
+    return TRUE;
+}
+
+gboolean on_load_timeout(gpointer data) {
+    auto* job = static_cast<PrintJob*>(data);
+    job->load_timeout = 0;
+    if (!job->started) {
+        job->started = true;
+        fail_before_print(job, "the page did not load in time");
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The given markup loads once; nothing it holds navigates anywhere afterwards.
+gboolean only_the_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* job = static_cast<PrintJob*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !job->started) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        if (g_strcmp0(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)), "about:blank") == 0 &&
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// A view for the markup alone: scripts off, and the page's policy forbids every fetch but
+// inline styles and data images.
+void load_alone(PrintJob* job, const std::string& html) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, FALSE);
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_auto_load_images(settings, TRUE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    job->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", alone_context(), "settings", settings, nullptr));
+    g_object_unref(settings);
+    job->holder = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(job->holder), 1000, 1400);
+    gtk_container_add(GTK_CONTAINER(job->holder), GTK_WIDGET(job->view));
+    gtk_widget_show_all(job->holder);
+    g_signal_connect(job->view, "decide-policy", G_CALLBACK(only_the_page), job);
+    g_signal_connect(job->view, "create", G_CALLBACK(no_new_view), job);
+    g_signal_connect(job->view, "load-changed", G_CALLBACK(on_page_loaded), job);
+    g_signal_connect(job->view, "load-failed", G_CALLBACK(on_page_failed), job);
+    job->load_timeout = g_timeout_add(kPrintLoadTimeoutMs, on_load_timeout, job);
+    const std::string page = commands::with_settle_policy(html);
+    webkit_web_view_load_html(job->view, page.c_str(), "about:blank");
+}
+
+}  // namespace
+
+void print_page(WebKitWebView* window_view, GtkWindow* parent, const shell::PrintRequest& request,
+                shell::Printed done) {
+    auto* job = new PrintJob;
+    job->request = request;
+    job->done = std::move(done);
+    job->parent = parent;
+    if (request.action == shell::PrintRequest::Action::Pdf) {
+        auto file = shell::begin_pdf(request.path);
+        if (!file) {
+            answer(job, file.error());
+            delete job;
+            return;
+        }
+        job->file.emplace(std::move(file.value()));
+    }
+    if (!request.html) {
+        job->view = window_view;
+        start(job);
+        return;
+    }
+    load_alone(job, *request.html);
+}
+
+}  // namespace ebelge::platform
