@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         if (!extracted.ok || !data.IsObject()) continue;
         const std::string xml = data["raw_xml"].GetString();
         const std::string xslt = data["xslt_content"].GetString();
-        if (!ebelge::commands::apply_stylesheet(xml, xslt).ok) continue;
+        if (!ebelge::commands::apply_stylesheet(xml, xslt)) continue;
         Row row;
         row.name = file.substr(file.rfind('/') + 1);
         // Interleaved, so that a busy machine weighs on both alike.

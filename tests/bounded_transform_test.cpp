@@ -11,6 +11,8 @@
 #include "lib/dispatch/command_service.hpp"
 #include "model/json_writer.hpp"
 
+#include "support/results.hpp"
+
 using ebelge::commands::apply_stylesheet_bounded;
 using ebelge::commands::cancel_transform;
 using ebelge::commands::find_transform_helper;
@@ -18,6 +20,7 @@ using ebelge::commands::kTransformCancelled;
 using ebelge::commands::ProcessLimits;
 using ebelge::commands::TransformLimits;
 using ebelge::commands::TransformResult;
+using ebelge::testing::text_of;
 
 namespace {
 
@@ -96,13 +99,14 @@ TEST(BoundedTransform, HostileStylesheetsEndAtTheirLimitAndTheNextTransformWorks
             continue;
         }
         TransformResult failed = apply_stylesheet_bounded(kDoc, c.xslt, c.process, c.steps);
-        EXPECT_FALSE(failed.ok);
-        EXPECT_EQ(failed.text.rfind("XSLT transform failed: ", 0), 0u) << failed.text;
-        EXPECT_NE(failed.text.find(c.named), std::string::npos) << failed.text;
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().code, ebelge::ErrorCode::TransformFailed);
+        EXPECT_EQ(text_of(failed).rfind("XSLT transform failed: ", 0), 0u) << text_of(failed);
+        EXPECT_NE(text_of(failed).find(c.named), std::string::npos) << text_of(failed);
 
         TransformResult next = apply_stylesheet_bounded(kDoc, kGood);
-        EXPECT_TRUE(next.ok) << next.text;
-        EXPECT_EQ(next.text, "[Iki]");
+        EXPECT_TRUE(next.ok()) << text_of(next);
+        EXPECT_EQ(text_of(next), "[Iki]");
     }
 }
 
@@ -113,21 +117,21 @@ TEST(BoundedTransform, PagesAndFailureTextsComeBackWhole) {
     big += "</r>";
     const std::string copy = sheet(R"(<xsl:output method="xml" omit-xml-declaration="yes"/><xsl:template match="/"><xsl:copy-of select="."/></xsl:template>)");
     TransformResult page = apply_stylesheet_bounded(big, copy);
-    ASSERT_TRUE(page.ok) << page.text.substr(0, 300);
-    EXPECT_EQ(page.text, big + "\n");
+    ASSERT_TRUE(page.ok()) << text_of(page).substr(0, 300);
+    EXPECT_EQ(text_of(page), big + "\n");
 
     TransformResult invalid = apply_stylesheet_bounded("<r>", copy);
-    EXPECT_FALSE(invalid.ok);
-    EXPECT_EQ(invalid.text.rfind("Invalid XML: ", 0), 0u) << invalid.text;
+    EXPECT_FALSE(invalid.ok());
+    EXPECT_EQ(text_of(invalid).rfind("Invalid XML: ", 0), 0u) << text_of(invalid);
 }
 
 TEST(BoundedTransform, AMissingHelperIsNamed) {
     TransformResult none = apply_stylesheet_bounded(kDoc, kGood, {}, {}, "");
-    EXPECT_FALSE(none.ok);
-    EXPECT_NE(none.text.find("telvaro-ebelge-xslt is missing"), std::string::npos) << none.text;
+    EXPECT_FALSE(none.ok());
+    EXPECT_NE(text_of(none).find("telvaro-ebelge-xslt is missing"), std::string::npos) << text_of(none);
     TransformResult wrong = apply_stylesheet_bounded(kDoc, kGood, {}, {}, "/nonexistent/telvaro-ebelge-xslt");
-    EXPECT_FALSE(wrong.ok);
-    EXPECT_NE(wrong.text.find("could not start"), std::string::npos) << wrong.text;
+    EXPECT_FALSE(wrong.ok());
+    EXPECT_NE(text_of(wrong).find("could not start"), std::string::npos) << text_of(wrong);
 }
 
 TEST(BoundedTransform, ACancelledTransformEndsAndTheNextOneWorks) {
@@ -152,14 +156,14 @@ TEST(BoundedTransform, ACancelledTransformEndsAndTheNextOneWorks) {
             cancel_transform(ticket);
         }
         const TransformResult cancelled = running.get();
-        EXPECT_FALSE(cancelled.ok);
-        EXPECT_EQ(cancelled.text, kTransformCancelled);
+        EXPECT_FALSE(cancelled.ok());
+        EXPECT_EQ(text_of(cancelled), kTransformCancelled);
 
         // Other tickets, and the same ticket used again, are not touched.
         cancel_transform("some other ticket");
         TransformResult next = apply_stylesheet_bounded(kDoc, kGood, {}, {}, helper, ticket);
-        EXPECT_TRUE(next.ok) << next.text;
-        EXPECT_EQ(next.text, "[Iki]");
+        EXPECT_TRUE(next.ok()) << text_of(next);
+        EXPECT_EQ(text_of(next), "[Iki]");
     }
 }
 

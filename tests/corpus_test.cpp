@@ -60,7 +60,9 @@ const std::regex iso_date(R"(\d{4}-\d{2}-\d{2})");
 rapidjson::Document expect_opens_as(const std::string& path, const std::string& kind) {
     const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
     EXPECT_TRUE(validation["is_valid"].GetBool()) << path;
-    if (validation["document_type"].IsString()) EXPECT_EQ(validation["document_type"].GetString(), kind);
+    if (validation["document_type"].IsString()) {
+        EXPECT_EQ(validation["document_type"].GetString(), kind);
+    }
     const auto reply = ebelge::commands::parse_ebelge(path);
     EXPECT_TRUE(reply.ok) << reply.json;
     auto d = parse_reply(reply.json);
@@ -188,7 +190,9 @@ TEST(Corpus, MoreKindsOpenWithTheirNumberAndAmount) {
             ASSERT_TRUE(d[type_key].IsString()) << type_key;
             EXPECT_EQ(d[type_key].GetString(), first_word(row.type));
         }
-        if (kind == "CreditNote") EXPECT_EQ(d["monetary_total"]["payable_amount"]["currency"].GetString(), row.currency);
+        if (kind == "CreditNote") {
+            EXPECT_EQ(d["monetary_total"]["payable_amount"]["currency"].GetString(), row.currency);
+        }
     }
 }
 

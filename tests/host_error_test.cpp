@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/reply.hpp"
 #include "model/host_error.hpp"
 
 using ebelge::ErrorCode;
@@ -13,6 +14,20 @@ TEST(HostError, TextIsCodeInBracketsSpaceMessage) {
         {ErrorCode::XmlParseError, "x", "[XML_PARSE_ERROR] x"},
         {ErrorCode::Unsupported, "", "[UNSUPPORTED] "},
         {ErrorCode::NotFound, "No XML files found in the ZIP archive", "[NOT_FOUND] No XML files found in the ZIP archive"},
+        {ErrorCode::TransformFailed, "Invalid XSLT: x", "[TRANSFORM_FAILED] Invalid XSLT: x"},
     };
     for (const auto& c : cases) EXPECT_EQ((HostError{c.code, c.message}.text()), c.text);
+}
+
+TEST(HostError, ThePageReadsRefusalsAndFailedTransformsBare) {
+    const struct { ErrorCode code; const char* json; } cases[] = {
+        {ErrorCode::InvalidArguments, R"("missing filePath")"},
+        {ErrorCode::TransformFailed, R"("missing filePath")"},
+        {ErrorCode::IoError, R"("[IO_ERROR] missing filePath")"},
+    };
+    for (const auto& c : cases) {
+        const ebelge::Reply reply = ebelge::Reply::failure(HostError{c.code, "missing filePath"});
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.json, c.json);
+    }
 }

@@ -45,9 +45,6 @@ Document read_as(const char* name, std::string_view ns, const std::string& body)
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
     return std::get<Document>(std::move(r).value());
 }
-CreditNoteDocument credit_note(const std::string& body) {
-    return read_as<CreditNoteDocument>("CreditNote", ns::credit_note, body);
-}
 ReceiptAdviceDocument receipt_advice(const std::string& body) {
     return read_as<ReceiptAdviceDocument>("ReceiptAdvice", ns::receipt_advice, body);
 }

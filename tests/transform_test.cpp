@@ -19,11 +19,13 @@
 #include "commands/commands.hpp"
 #include "lib/dispatch/command_service.hpp"
 #include "support/documents.hpp"
+#include "support/results.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::commands::apply_stylesheet;
 using ebelge::commands::TransformLimits;
 using ebelge::commands::TransformResult;
+using ebelge::testing::text_of;
 
 namespace {
 
@@ -66,15 +68,15 @@ int render_each_document(const fs::path& folder) {
         data.Parse(extracted.json.c_str());
         if (!extracted.ok || !data.IsObject()) continue;  // no stylesheet: nothing to render
         TransformResult page = on_worker(data["raw_xml"].GetString(), data["xslt_content"].GetString());
-        EXPECT_TRUE(page.ok) << page.text;
-        EXPECT_NE(page.text.find("<body"), std::string::npos);
-        EXPECT_NE(page.text.find("</html>"), std::string::npos);
+        EXPECT_TRUE(page.ok()) << text_of(page);
+        EXPECT_NE(text_of(page).find("<body"), std::string::npos);
+        EXPECT_NE(text_of(page).find("</html>"), std::string::npos);
         // The page shows the document's number.
         rapidjson::Document model;
         model.Parse(ebelge::commands::parse_ebelge(path.string()).json.c_str());
         if (model.IsObject()) {
             const std::string number = model["id"].GetString();
-            EXPECT_NE(page.text.find(number), std::string::npos) << number;
+            EXPECT_NE(text_of(page).find(number), std::string::npos) << number;
         }
         ++rendered;
     }
@@ -94,9 +96,9 @@ TEST(Transform, EveryCorpusStylesheetRendersItsDocument) {
 
 TEST(Transform, OutputMethodAndTextsAreKept) {
     TransformResult page = apply_stylesheet(kDoc, html_page(R"(<xsl:for-each select="r/a"><p><xsl:value-of select="."/></p></xsl:for-each>)"));
-    ASSERT_TRUE(page.ok) << page.text;
-    EXPECT_NE(page.text.find("<p>Bir</p><p>Iki</p>"), std::string::npos) << page.text;
-    EXPECT_NE(page.text.find("charset=UTF-8"), std::string::npos) << page.text;
+    ASSERT_TRUE(page.ok()) << text_of(page);
+    EXPECT_NE(text_of(page).find("<p>Bir</p><p>Iki</p>"), std::string::npos) << text_of(page);
+    EXPECT_NE(text_of(page).find("charset=UTF-8"), std::string::npos) << text_of(page);
 }
 
 TEST(Transform, TextsAreUtf8WhateverTheirDeclarationsSay) {
@@ -104,8 +106,8 @@ TEST(Transform, TextsAreUtf8WhateverTheirDeclarationsSay) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1254\"?><r><a>\xC5\x9E\x69rket \xC4\xB0\xC4\x9F</a></r>";
     std::string xslt = sheet(R"(<xsl:output method="html" encoding="ISO-8859-9"/><xsl:template match="/"><html><body><xsl:value-of select="r/a"/> &#x131;</body></html></xsl:template>)");
     TransformResult page = apply_stylesheet(xml, xslt);
-    ASSERT_TRUE(page.ok) << page.text;
-    EXPECT_NE(page.text.find("\xC5\x9E\x69rket \xC4\xB0\xC4\x9F \xC4\xB1"), std::string::npos) << page.text;
+    ASSERT_TRUE(page.ok()) << text_of(page);
+    EXPECT_NE(text_of(page).find("\xC5\x9E\x69rket \xC4\xB0\xC4\x9F \xC4\xB1"), std::string::npos) << text_of(page);
 }
 
 TEST(Transform, ParseFailuresNameTheirText) {
@@ -117,9 +119,9 @@ TEST(Transform, ParseFailuresNameTheirText) {
     };
     for (const auto& c : cases) {
         TransformResult result = apply_stylesheet(c.xml, c.xslt);
-        EXPECT_FALSE(result.ok) << c.xslt;
-        EXPECT_EQ(result.text.rfind(c.prefix, 0), 0u) << result.text;
-        EXPECT_GT(result.text.size(), c.prefix.size()) << "a reason follows the prefix";
+        EXPECT_FALSE(result.ok()) << c.xslt;
+        EXPECT_EQ(text_of(result).rfind(c.prefix, 0), 0u) << text_of(result);
+        EXPECT_GT(text_of(result).size(), c.prefix.size()) << "a reason follows the prefix";
     }
 }
 
@@ -138,8 +140,8 @@ TEST(Transform, DocumentTypeDeclarationsAreRefusedInBothTexts) {
     };
     for (const auto& c : cases) {
         TransformResult result = apply_stylesheet(c.xml, c.xslt);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.text, c.prefix + "DOCTYPE is not allowed");
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(text_of(result), c.prefix + "DOCTYPE is not allowed");
     }
     fs::remove_all(dir);
 }
@@ -149,7 +151,7 @@ TEST(Transform, DocumentFunctionReadsNoFile) {
     write_file(dir / "secret.xml", "<s>SECRET-FROM-DISK</s>");
     for (const std::string& href : {"file://" + (dir / "secret.xml").string(), (dir / "secret.xml").string()}) {
         TransformResult result = apply_stylesheet(kDoc, html_page("<xsl:value-of select=\"document('" + href + "')\"/>"));
-        EXPECT_EQ(result.text.find("SECRET-FROM-DISK"), std::string::npos) << href;
+        EXPECT_EQ(text_of(result).find("SECRET-FROM-DISK"), std::string::npos) << href;
     }
     fs::remove_all(dir);
 }
@@ -160,8 +162,8 @@ TEST(Transform, ImportsAndIncludesLoadNothing) {
     for (const std::string element : {"import", "include"}) {
         TransformResult result = apply_stylesheet(
             kDoc, sheet("<xsl:" + element + " href=\"file://" + (dir / "other.xsl").string() + "\"/>"));
-        EXPECT_FALSE(result.ok) << element;
-        EXPECT_EQ(result.text.find("IMPORTED-MARKER"), std::string::npos) << element;
+        EXPECT_FALSE(result.ok()) << element;
+        EXPECT_EQ(text_of(result).find("IMPORTED-MARKER"), std::string::npos) << element;
     }
     fs::remove_all(dir);
 }
@@ -184,7 +186,7 @@ TEST(Transform, NoElementWritesFilesOrCreatesFolders) {
         TransformResult result = apply_stylesheet(kDoc, xslt);
         EXPECT_FALSE(fs::exists(out)) << xslt;
         EXPECT_FALSE(fs::exists(dir / "made")) << xslt;
-        EXPECT_FALSE(result.ok) << "a refused write fails the transform: " << xslt;
+        EXPECT_FALSE(result.ok()) << "a refused write fails the transform: " << xslt;
     }
     fs::remove_all(dir);
 }
@@ -217,8 +219,8 @@ TEST(Transform, EndlessRecursionEndsWithAnError) {
     };
     for (const auto& xslt : cases) {
         TransformResult result = on_worker(kDoc, xslt);
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.text.find("recursion"), std::string::npos) << result.text;
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(text_of(result).find("recursion"), std::string::npos) << text_of(result);
     }
 }
 
@@ -235,11 +237,11 @@ TEST(Transform, UnboundedWorkWithinTheDepthLimitEndsAtTheStepBudget) {
     small.max_instructions = 100'000;
     small.max_xpath_steps = 1'000'000;
     TransformResult a = on_worker(kDoc, branching, small);
-    EXPECT_FALSE(a.ok);
-    EXPECT_NE(a.text.find("limit"), std::string::npos) << a.text;
+    EXPECT_FALSE(a.ok());
+    EXPECT_NE(text_of(a).find("limit"), std::string::npos) << text_of(a);
     TransformResult b = on_worker(wide, product, small);
-    EXPECT_FALSE(b.ok);
-    EXPECT_NE(b.text.find("limit"), std::string::npos) << b.text;
+    EXPECT_FALSE(b.ok());
+    EXPECT_NE(text_of(b).find("limit"), std::string::npos) << text_of(b);
 }
 
 // The default budget is ample for a real, large invoice stylesheet.
@@ -254,7 +256,7 @@ TEST(Transform, DefaultBudgetLeavesHeadroomForARealStylesheet) {
     real.max_instructions /= 100;
     real.max_xpath_steps /= 25;
     TransformResult page = on_worker(data["raw_xml"].GetString(), data["xslt_content"].GetString(), real);
-    EXPECT_TRUE(page.ok) << "the defaults leave at least 25-fold headroom: " << page.text;
+    EXPECT_TRUE(page.ok()) << "the defaults leave at least 25-fold headroom: " << text_of(page);
 }
 
 TEST(Transform, ConcurrentTransformsKeepTheirOwnMessages) {
@@ -266,8 +268,8 @@ TEST(Transform, ConcurrentTransformsKeepTheirOwnMessages) {
     }
     for (int i = 0; i < 8; ++i) {
         TransformResult result = runs[i].get();
-        EXPECT_EQ(result.ok, i % 2 == 0) << result.text;
-        EXPECT_EQ(result.text.find("STOP-Iki") != std::string::npos, i % 2 == 1) << result.text;
+        EXPECT_EQ(result.ok(), i % 2 == 0) << text_of(result);
+        EXPECT_EQ(text_of(result).find("STOP-Iki") != std::string::npos, i % 2 == 1) << text_of(result);
     }
 }
 

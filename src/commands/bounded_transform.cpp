@@ -311,7 +311,7 @@ std::string find_transform_helper() {
 TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view xslt, const ProcessLimits& process,
                                          const TransformLimits& steps, const std::string& helper,
                                          const std::string& ticket) {
-    if (helper.empty()) return {false, "XSLT transform failed: the transform helper telvaro-ebelge-xslt is missing"};
+    if (helper.empty()) return transform_failure("XSLT transform failed: the transform helper telvaro-ebelge-xslt is missing");
     std::string request;
     request.reserve(kHeaderFields * 8 + xml.size() + xslt.size());
     for (std::uint64_t field : {std::uint64_t{xml.size()}, std::uint64_t{xslt.size()}, std::uint64_t{process.cpu_seconds},
@@ -327,10 +327,10 @@ TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view 
     // A helper kept from before may have gone (ended by hand, or the system); one new try then.
     for (int attempt = 0;; ++attempt) {
         Spawned child = take_helper(helper);
-        if (child.pid < 0) return {false, child.error};
+        if (child.pid < 0) return transform_failure(child.error);
         if (!begin_ticket(ticket, child.pid)) {
             give_back(helper, child);
-            return {false, std::string(kTransformCancelled)};
+            return transform_failure(std::string(kTransformCancelled));
         }
         // CPU time is the helper's real bound; the wall clock only catches a helper that waits.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * process.cpu_seconds + 10);
@@ -339,15 +339,15 @@ TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view 
         const Exchange outcome = exchange(child.socket, request, answer, cap, deadline);
         if (end_ticket(ticket)) {
             end_helper(child);
-            return {false, std::string(kTransformCancelled)};
+            return transform_failure(std::string(kTransformCancelled));
         }
         if (outcome == Exchange::done && answer.front() == kOk) {
             give_back(helper, child);
-            return {true, answer.substr(9)};
+            return answer.substr(9);
         }
         if (outcome == Exchange::done && answer.front() == kFailed) {
             give_back(helper, child);  // an ordinary failure: the helper is as good as before
-            return {false, answer.substr(9)};
+            return transform_failure(answer.substr(9));
         }
         // Anything else: this helper is done. Its exit says what happened.
         ::close(child.socket);
@@ -355,20 +355,21 @@ TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view 
         int status = 0;
         while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (outcome == Exchange::too_large) return {false, output_limit_text(process.output_bytes)};
-        if (outcome == Exchange::timed_out) return {false, cpu_limit_text(process.cpu_seconds)};
-        if (!answer.empty() && answer.front() == kOutOfMemory) return {false, memory_limit_text(process.memory_bytes)};
-        if (!answer.empty() && answer.front() == kTooLarge) return {false, output_limit_text(process.output_bytes)};
+        if (outcome == Exchange::too_large) return transform_failure(output_limit_text(process.output_bytes));
+        if (outcome == Exchange::timed_out) return transform_failure(cpu_limit_text(process.cpu_seconds));
+        if (!answer.empty() && answer.front() == kOutOfMemory)
+            return transform_failure(memory_limit_text(process.memory_bytes));
+        if (!answer.empty() && answer.front() == kTooLarge) return transform_failure(output_limit_text(process.output_bytes));
         if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
-            return {false, cpu_limit_text(process.cpu_seconds)};
+            return transform_failure(cpu_limit_text(process.cpu_seconds));
         }
         if (answer.empty() && attempt == 0 && WIFEXITED(status)) continue;  // a kept helper that had ended
         if (WIFSIGNALED(status)) {
-            return {false, "XSLT transform failed: the transform stopped unexpectedly (signal " +
-                               std::to_string(WTERMSIG(status)) + ")"};
+            return transform_failure("XSLT transform failed: the transform stopped unexpectedly (signal " +
+                                     std::to_string(WTERMSIG(status)) + ")");
         }
-        return {false, "XSLT transform failed: the transform helper gave no answer (exit status " +
-                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")"};
+        return transform_failure("XSLT transform failed: the transform helper gave no answer (exit status " +
+                                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
     }
 }
 
@@ -418,18 +419,18 @@ int serve_transform_request(int in, int out) {
         TransformResult result = apply_stylesheet(xml, xslt, steps);
         xml = std::string();
         xslt = std::string();
-        char kind = result.ok ? kOk : kFailed;
+        char kind = result ? kOk : kFailed;
+        std::string text = result ? std::move(result).value() : std::move(result).take_error().message;
         if (out_of_memory) {
             kind = kOutOfMemory;
-        } else if (result.ok && process.output_bytes > 0 && result.text.size() > process.output_bytes) {
+        } else if (kind == kOk && process.output_bytes > 0 && text.size() > process.output_bytes) {
             kind = kTooLarge;
         }
-        if (kind == kOutOfMemory || kind == kTooLarge) result.text.clear();
+        if (kind == kOutOfMemory || kind == kTooLarge) text.clear();
         std::string frame(1, kind);
-        put_length(frame, result.text.size());
-        if (!write_all(out, frame.data(), frame.size()) || !write_all(out, result.text.data(), result.text.size())) return 2;
+        put_length(frame, text.size());
+        if (!write_all(out, frame.data(), frame.size()) || !write_all(out, text.data(), text.size())) return 2;
         if (kind == kOutOfMemory) return 3;  // libxml2 may be left half-way: no further requests
-        result.text = std::string();
     }
 }
 

@@ -9,7 +9,8 @@ Reply Reply::failure(const std::string& text) {
 }
 
 Reply Reply::failure(const HostError& error) {
-    return failure(error.code == ErrorCode::InvalidArguments ? error.message : error.text());
+    const bool bare = error.code == ErrorCode::InvalidArguments || error.code == ErrorCode::TransformFailed;
+    return failure(bare ? error.message : error.text());
 }
 
 }  // namespace ebelge

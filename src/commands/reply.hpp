@@ -15,7 +15,7 @@ struct Reply {
     // Failure with a plain text; it is written as a JSON string.
     static Reply failure(const std::string& text);
     // A host error as the page reads it: "[CODE] message", or the bare message of a refusal
-    // (ErrorCode::InvalidArguments).
+    // (ErrorCode::InvalidArguments) or of a failed transform (ErrorCode::TransformFailed).
     static Reply failure(const HostError& error);
 };
 

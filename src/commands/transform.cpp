@@ -197,7 +197,7 @@ std::string readable(const std::string& log) {
 
 TransformResult fail(std::string prefix, const std::string& log) {
     std::string reason = readable(log);
-    return {false, std::move(prefix) + (reason.empty() ? std::string("unknown error") : reason)};
+    return transform_failure(std::move(prefix) + (reason.empty() ? std::string("unknown error") : reason));
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ TransformResult fail(std::string prefix, const std::string& log) {
 TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
                                  const TransformLimits& limits) {
     xsltSecurityPrefsPtr prefs = locked_down_libraries();
-    if (prefs == nullptr) return {false, "XSLT transform failed: out of memory"};
+    if (prefs == nullptr) return transform_failure("XSLT transform failed: out of memory");
     std::string log;
     MessageCapture capture(log);
 
@@ -216,7 +216,7 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
 
     log.clear();
     std::unique_ptr<xsltStylesheet, StylesheetFree> style(xsltNewStylesheet());
-    if (!style) return {false, "XSLT transform failed: out of memory"};
+    if (!style) return transform_failure("XSLT transform failed: out of memory");
     if (style->xpathCtxt != nullptr) style->xpathCtxt->opLimit = limits.max_xpath_steps;
     if (xsltParseStylesheetUser(style.get(), sheet_doc.doc.get()) != 0 || style->errors != 0) {
         // On failure the stylesheet does not own the tree; `sheet_doc` frees it.
@@ -230,9 +230,9 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
 
     std::unique_ptr<xsltTransformContext, ContextFree> context(
         xsltNewTransformContext(style.get(), document.doc.get()));
-    if (!context) return {false, "XSLT transform failed: out of memory"};
+    if (!context) return transform_failure("XSLT transform failed: out of memory");
     if (xsltSetCtxtSecurityPrefs(prefs, context.get()) != 0) {
-        return {false, "XSLT transform failed: security preferences not applied"};
+        return transform_failure("XSLT transform failed: security preferences not applied");
     }
     xsltSetCtxtParseOptions(context.get(), kDocumentOptions);
     context->maxTemplateDepth = limits.max_template_depth;
@@ -258,13 +258,13 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
                                            static_cast<std::size_t>(length))
                              : std::string();
     xmlFree(bytes);
-    return {true, std::move(page)};
+    return page;
 }
 
 Reply transform_xslt(const std::string& xml, const std::string& xslt, const std::string& ticket) {
     TransformResult result = apply_stylesheet_bounded(xml, xslt, {}, {}, find_transform_helper(), ticket);
-    if (!result.ok) return Reply::failure(result.text);
-    return Reply::success(json_string(result.text));
+    if (!result) return Reply::failure(result.error());
+    return Reply::success(json_string(result.value()));
 }
 
 }  // namespace ebelge::commands

@@ -14,10 +14,10 @@
 
 namespace ebelge::commands {
 
-struct TransformResult {
-    bool ok = false;
-    std::string text;  // the serialised result on success, the reason otherwise
-};
+// The serialised result page, or a TransformFailed error whose message is the reason as the
+// page shows it ("Invalid XSLT: …", "XSLT transform failed: …", a limit's text).
+using TransformResult = Result<std::string>;
+inline HostError transform_failure(std::string reason) { return {ErrorCode::TransformFailed, std::move(reason)}; }
 
 // Bounds on the work one transform may do. The largest real stylesheets use well under a
 // tenth of them (a 182-line invoice: about 16 thousand instructions and 11 million XPath

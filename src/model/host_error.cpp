@@ -11,6 +11,7 @@ std::string_view error_code_name(ErrorCode code) {
         case ErrorCode::Unsupported: return "UNSUPPORTED";
         case ErrorCode::NotFound: return "NOT_FOUND";
         case ErrorCode::InvalidArguments: return "INVALID_ARGUMENTS";
+        case ErrorCode::TransformFailed: return "TRANSFORM_FAILED";
     }
     return "IO_ERROR";
 }

@@ -9,7 +9,9 @@ namespace ebelge {
 
 // InvalidArguments: a call refused before it ran (a missing or mistyped argument, a command
 // the page may not call); such a refusal reaches the page as its bare message.
-enum class ErrorCode { IoError, ZipError, XmlParseError, EmptyFile, Unsupported, NotFound, InvalidArguments };
+// TransformFailed: a document's stylesheet could not make its page; the page reads the bare
+// message too.
+enum class ErrorCode { IoError, ZipError, XmlParseError, EmptyFile, Unsupported, NotFound, InvalidArguments, TransformFailed };
 
 std::string_view error_code_name(ErrorCode code);  // "IO_ERROR", ...
 
