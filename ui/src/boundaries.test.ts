@@ -28,6 +28,8 @@ describe("import boundaries", () => {
     ["the store imports the chrome", "src/store/Probe.ts", 'import { Header } from "../chrome/Header";'],
     ["search imports a view", "src/search/Probe.ts", 'import { LinesTable } from "../views/detailed/LinesTable";'],
     ["display forms import search", "src/format/Probe.ts", 'import { foldCase } from "../search";'],
+    ["printing reaches into a document view", "src/views/print/Probe.ts", 'import { PrintDocument } from "../detailed/DetailedView";'],
+    ["the chrome runs a print job itself", "src/chrome/Probe.ts", 'import { runPrintJob } from "../views/print/printJobs";'],
     ["product code imports a test helper", "src/views/Probe.tsx", 'import { renderWithStore } from "../test/renderWithStore";'],
   ])("refuses: %s", async (_, file, source) => {
     const found = await refusals(file, source);
@@ -38,6 +40,7 @@ describe("import boundaries", () => {
   it.each([
     ["a view uses search and the store", "src/views/official/Probe.tsx", 'import { findMatches } from "../../search";\nimport { useAppState } from "../../store/AppProvider";'],
     ["the detailed view uses the shared toolbar and a state view", "src/views/detailed/Probe.tsx", 'import { SearchBar } from "../toolbar/SearchBar";\nimport { ErrorView } from "../ErrorView";'],
+    ["the toolbar and both views use the print actions", "src/views/toolbar/Probe.tsx", 'import { usePrintActions } from "../print/usePrintActions";'],
     ["the layout fills the slots with promotions", "src/views/AppLayout.tsx", 'import { CtaSlot } from "../promo/CtaSlot";\nimport { Header } from "../chrome/Header";'],
     ["the host bridge reports through the store's action shapes", "src/platform/Probe.ts", 'import type { Dispatch } from "../store/types";'],
     ["a test reaches across layers", "src/chrome/Probe.test.tsx", 'import { AppLayout } from "../views/AppLayout";\nimport { renderWithStore } from "../test/renderWithStore";'],

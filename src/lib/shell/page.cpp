@@ -25,4 +25,12 @@ const std::string_view kSearchFromFrameScript =
     "(() => { const el = document.activeElement;"
     " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('open-search')); })();";
 
+const std::string_view kPrintFromFrameScript =
+    "(() => { const el = document.activeElement;"
+    " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('print-request')); })();";
+
+const std::string_view kSavePdfFromFrameScript =
+    "(() => { const el = document.activeElement;"
+    " if (el && el.localName === 'iframe') document.dispatchEvent(new CustomEvent('save-pdf-request')); })();";
+
 }  // namespace ebelge::shell

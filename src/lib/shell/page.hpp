@@ -40,4 +40,9 @@ extern const std::string_view kLinkRuleScript;
 // twice is harmless); elsewhere the page's own shortcut handles the key.
 extern const std::string_view kSearchFromFrameScript;
 
+// The same for Ctrl/Cmd+P ("print-request") and Ctrl/Cmd+Shift+S ("save-pdf-request"). The page
+// runs one print job at a time, so a request that also arrived through the frame starts nothing.
+extern const std::string_view kPrintFromFrameScript;
+extern const std::string_view kSavePdfFromFrameScript;
+
 }  // namespace ebelge::shell

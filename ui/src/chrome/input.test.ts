@@ -42,6 +42,25 @@ describe("shortcutEffect", () => {
   });
 });
 
+describe("print shortcuts", () => {
+  const doc = { document_type: "Invoice", id: "X", uuid: "u" } as EBelgeDocument;
+  const parsed = appReducer(abc, { type: "FILE_PARSED", payload: { id: "C", document: doc, xsltData: null } });
+  const listOpen = { ...parsed, isListOpen: true };
+  it.each<[string, KeyPress, AppState, ReturnType<typeof shortcutEffect>]>([
+    ["ctrl+p prints the shown document", press("p"), parsed, { kind: "print" }],
+    ["cmd+p prints too", press("p", { ctrlKey: false, metaKey: true }), parsed, { kind: "print" }],
+    ["ctrl+shift+s saves a PDF", press("S", { shiftKey: true }), parsed, { kind: "save-pdf" }],
+    ["ctrl+shift+s under caps lock saves a PDF", press("s", { shiftKey: true }), parsed, { kind: "save-pdf" }],
+    ["ctrl+s alone is left alone", press("s"), parsed, null],
+    ["ctrl+shift+p (key P) is left alone", press("P", { shiftKey: true }), parsed, null],
+    ["ctrl+p on a loading tab prints nothing, nor lets the engine print", press("p"), abc, "suppress"],
+    ["ctrl+shift+s with no tab saves nothing", press("S", { shiftKey: true }), initialState, "suppress"],
+    ["ctrl+p over the document list prints nothing", press("p"), listOpen, "suppress"],
+  ])("%s", (_name, key, state, effect) => {
+    expect(shortcutEffect(key, state)).toEqual(effect);
+  });
+});
+
 describe("drag counter", () => {
   function counter() {
     const shown: boolean[] = [];

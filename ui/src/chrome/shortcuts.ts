@@ -6,7 +6,9 @@ export type ShortcutEffect =
   | { kind: "close-tab"; id: string }
   | { kind: "activate-tab"; id: string }
   | { kind: "open-search" }
-  | { kind: "toggle-list" };
+  | { kind: "toggle-list" }
+  | { kind: "print" }
+  | { kind: "save-pdf" };
 
 export interface KeyPress {
   key: string;
@@ -37,6 +39,17 @@ export function shortcutEffect(press: KeyPress, state: AppState): ShortcutEffect
       if (state.isListOpen) return { kind: "open-search" };
       const entry = activeTabId ? state.files[activeTabId] : undefined;
       return entry && entry.status === "parsed" && entry.document ? { kind: "open-search" } : null;
+    }
+    case "p":
+    case "S":
+    case "s": {
+      // Ctrl+P prints, Ctrl+Shift+S saves a PDF: only while a document is shown. The engine's own
+      // printing of the window is never reached.
+      const save = press.key !== "p";
+      if (save !== press.shiftKey) return null;
+      const entry = activeTabId ? state.files[activeTabId] : undefined;
+      if (state.isListOpen || !entry || entry.status !== "parsed" || !entry.document) return "suppress";
+      return save ? { kind: "save-pdf" } : { kind: "print" };
     }
     default:
       return null;

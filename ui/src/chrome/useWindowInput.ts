@@ -31,6 +31,12 @@ export function useWindowInput() {
         case "toggle-list":
           dispatch({ type: "SET_LIST_OPEN", payload: { isListOpen: !latest.current.isListOpen } });
           break;
+        case "print":
+          document.dispatchEvent(new Event("print-request"));
+          break;
+        case "save-pdf":
+          document.dispatchEvent(new Event("save-pdf-request"));
+          break;
         case "open-search":
           document.dispatchEvent(new Event("open-search"));
           break;

@@ -50,6 +50,7 @@ function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: stri
       return answer("dialog", "", opts.picker ?? null) as Promise<string[] | null>;
     },
     saveFileDialog: () => Promise.reject("not used by the pipeline"),
+    printPage: () => Promise.reject("not used by the pipeline"),
     listenFileDrop: () => () => {},
     listenOpenFiles: () => () => {},
     openUrl: async () => {},

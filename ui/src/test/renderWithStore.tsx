@@ -21,6 +21,7 @@ export function stubPlatform(): Platform {
     settlePage: vi.fn(async () => Promise.reject("no settling here")),
     openFilePicker: vi.fn(async () => null),
     saveFileDialog: vi.fn(async () => null),
+    printPage: vi.fn(async () => null),
     listenFileDrop: vi.fn(() => () => {}),
     listenOpenFiles: vi.fn(() => () => {}),
     openUrl: vi.fn(async () => {}),

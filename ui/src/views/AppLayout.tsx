@@ -20,6 +20,7 @@ import { EmptyState } from "./EmptyState";
 import { ErrorView } from "./ErrorView";
 import { LoadingSkeleton } from "./LoadingSkeleton";
 import { OfficialView } from "./official/OfficialView";
+import { PrintNotice } from "./print/PrintNotice";
 import { useOfficialPagePrefetch, useOpenOfficialPages } from "./official/usePagePrefetch";
 import { ViewBoundary } from "./ViewBoundary";
 import { UNKNOWN_ERROR } from "../platform/failureText";
@@ -137,6 +138,7 @@ export function AppLayout() {
         <MainContent />
       </main>
       <StatusStrip slot={slot(<CtaSlot location="status-strip" />)} />
+      <PrintNotice />
       <DropOverlay />
     </div>
   );

@@ -2,14 +2,14 @@
 // window instead of the app layout. It takes one job at a time from the host, reads the document
 // as a tab would, and prints the chosen view to the job's PDF through the same road as the
 // window's "PDF olarak kaydet": the official page as settled, printed alone, or the detailed
-// view laid out by its print style sheet.
+// view in its print layout (every line, no toolbar, promotions or insight panel).
 import { useEffect, useState } from "react";
 import { useAppServices } from "../store/AppProvider";
 import type { Platform, PrintJob } from "../platform/platform";
 import { createDocumentParser } from "../platform/documentParser";
 import { failureText } from "../platform/failureText";
 import type { EBelgeDocument } from "../types/model";
-import { DetailedDocument } from "./detailed/DetailedView";
+import { PrintDocument } from "./detailed/DetailedView";
 import { printablePage } from "./official/renderer";
 import "./printBatch.css";
 
@@ -78,7 +78,7 @@ export function PrintBatch() {
 
   return (
     <div className="print-batch">
-      {shown && <DetailedDocument key={shown.serial} document={shown.document} />}
+      {shown && <PrintDocument key={shown.serial} document={shown.document} />}
     </div>
   );
 }

@@ -82,8 +82,15 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     const bool mod = (mods & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
     if (!mod) return FALSE;
     if (is_zoom_key(event->keyval)) return FALSE;  // left to the page; zoom itself is pinned
-    if (event->keyval == GDK_KEY_f && !(mods & (GDK_SHIFT_MASK | GDK_MOD1_MASK))) {
-        static_cast<GtkBackend*>(data)->evaluate_script(std::string(kSearchFromFrameScript));
+    auto* backend = static_cast<GtkBackend*>(data);
+    const bool plain = !(mods & (GDK_SHIFT_MASK | GDK_MOD1_MASK));
+    if (event->keyval == GDK_KEY_f && plain) {
+        backend->evaluate_script(std::string(kSearchFromFrameScript));
+    } else if (event->keyval == GDK_KEY_p && plain) {
+        backend->evaluate_script(std::string(kPrintFromFrameScript));
+    } else if ((event->keyval == GDK_KEY_S || event->keyval == GDK_KEY_s) && (mods & GDK_SHIFT_MASK) &&
+               !(mods & GDK_MOD1_MASK)) {
+        backend->evaluate_script(std::string(kSavePdfFromFrameScript));
     }
     return FALSE;
 }

@@ -1,10 +1,12 @@
 // The detailed view: the program's own drawing of a parsed document, with find-in-page over its
 // texts. One layout per kind: invoices and receipts (e-SMM, e-MM) with lines and totals, despatch
 // advices, receipt advices with their receipt lines, application responses with their verdict.
-// The layout fills its slots (promotions among them).
-import { useMemo, type ReactNode } from "react";
+// The layout fills its slots (promotions among them). `PrintDocument` is the same cards laid out
+// for paper.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { useActiveEntry } from "../../store/AppProvider";
-import type { FileEntry } from "../../store/types";
+import type { FileEntry, SignatureCheck } from "../../store/types";
 import type { EBelgeDocument, Party } from "../../types/model";
 import { documentKind } from "../../format";
 import { SearchProvider, useOpenSearchEvent, useSearch } from "../../search";
@@ -20,6 +22,7 @@ import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
 import { hiddenSearchSources } from "./searchTexts";
 import "./detailed.css";
+import "./print.css";
 
 // The active file's signature check beside what the document states; the card re-draws alone
 // when the verdict arrives.
@@ -59,19 +62,9 @@ export function DetailedDocument({ document, slots = NO_SLOTS }: { document: EBe
 function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: DetailedSlots }) {
   const search = useSearch();
   const { open } = search;
-
   useOpenSearchEvent(open);
-
-  const kind = documentKind(document);
-  const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
-  const receiptAdvice = document.document_type === "ReceiptAdvice" ? document : null;
-  const response = document.document_type === "ApplicationResponse" ? document : null;
-  const { seller, buyer, sellerTitle, buyerTitle } = partiesOf(document);
-  const currency = trade?.document_currency_code ?? "";
-  const totalsMode: TotalsMode = kind.id === "smm" ? "smm" : document.document_type === "CreditNote" ? "emm" : "invoice";
-  // A model always carries these lists; a partial one still draws.
-  const lines = trade?.lines ?? [];
-  const notes = document.notes ?? [];
+  const printSheet = usePrintSheet();
+  const print = useMemo(() => ({ kind: "window" as const, prepare: printSheet.prepare }), [printSheet.prepare]);
 
   return (
     <div className="dv-root" data-testid="detailed-view" data-document-type={document.document_type}>
@@ -87,44 +80,123 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
       />
       <div className="dv-scroll">
         <div className="dv-toolbar">
-          <ViewToolbar onSearch={open} />
+          <ViewToolbar onSearch={open} print={print} />
         </div>
-        <div className="dv-grid">
-          <div className="dv-main">
-            <HeadingCard document={document} />
-            {response?.document_responses?.map((r, i) => <VerdictCard key={i} response={r} index={i} />)}
-            <div className="dv-parties">
-              <PartyCard party={seller} title={sellerTitle} prefix="1-supplier" accent="primary" />
-              <PartyCard party={buyer} title={buyerTitle} prefix="2-customer" accent="blue" />
-            </div>
-            {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
-            {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
-            {lines.length > 0 && (
-              <LinesTable
-                lines={lines}
-                currency={currency}
-                forcePage={search.targetPage}
-                taxName={totalsMode === "emm" ? "Kesinti" : "KDV"}
-              />
-            )}
-            {notes.length > 0 && <NotesCard notes={notes} />}
-            {slots.end?.(document)}
-          </div>
-          <aside className="dv-side">
-            {trade?.monetary_total && (
-              <TotalsCard
-                monetaryTotal={trade.monetary_total}
-                taxTotal={trade.tax_total}
-                withholdingTaxTotal={trade.withholding_tax_total}
-                currency={currency}
-                mode={totalsMode}
-              />
-            )}
-            {slots.side?.(document)}
-            <SignatureSection signature={document.signature} />
-          </aside>
-        </div>
+        <DocumentCards document={document} slots={slots} forcePage={search.targetPage} />
       </div>
+      {printSheet.shown &&
+        createPortal(
+          <div className="print-sheet">
+            <PrintDocument document={document} check={printSheet.check} />
+          </div>,
+          window.document.body,
+        )}
+    </div>
+  );
+}
+
+// The print sheet of the window's page: drawn beside the view (at the body's end, shown only on
+// paper) while a print runs, then taken away. `prepare` resolves once it is in the page.
+function usePrintSheet() {
+  const check = useActiveEntry()?.signature;
+  const [shown, setShown] = useState(false);
+  const mounted = useRef<(() => void) | null>(null);
+  useEffect(() => {
+    if (!shown || !mounted.current) return;
+    const resolve = mounted.current;
+    mounted.current = null;
+    // One frame for the engine to lay the sheet out.
+    requestAnimationFrame(() => resolve());
+  }, [shown]);
+  const prepare = useCallback(
+    () =>
+      new Promise<() => void>((resolve) => {
+        mounted.current = () => resolve(() => setShown(false));
+        setShown(true);
+      }),
+    [],
+  );
+  return { shown, prepare, check };
+}
+
+/**
+ * The detailed view's print layout: the document's cards alone, every line and every note, no
+ * toolbar, search, promotions or insight panel. The window prints it from the detailed view; a
+ * page that only prints (the headless batch) draws it as it is.
+ */
+export function PrintDocument({ document, check }: { document: EBelgeDocument; check?: SignatureCheck }) {
+  return (
+    <SearchProvider>
+      <div className="dv-print" data-testid="print-document" data-document-type={document.document_type}>
+        <DocumentCards document={document} print check={check} />
+      </div>
+    </SearchProvider>
+  );
+}
+
+interface CardsProps {
+  document: EBelgeDocument;
+  slots?: DetailedSlots;
+  forcePage?: number | null;
+  // The print layout: every line and note; the signature card from `check`, not from the store.
+  print?: boolean;
+  check?: SignatureCheck;
+}
+
+function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = false, check }: CardsProps) {
+  const kind = documentKind(document);
+  const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
+  const receiptAdvice = document.document_type === "ReceiptAdvice" ? document : null;
+  const response = document.document_type === "ApplicationResponse" ? document : null;
+  const { seller, buyer, sellerTitle, buyerTitle } = partiesOf(document);
+  const currency = trade?.document_currency_code ?? "";
+  const totalsMode: TotalsMode = kind.id === "smm" ? "smm" : document.document_type === "CreditNote" ? "emm" : "invoice";
+  // A model always carries these lists; a partial one still draws.
+  const lines = trade?.lines ?? [];
+  const notes = document.notes ?? [];
+
+  return (
+    <div className="dv-grid">
+      <div className="dv-main">
+        <HeadingCard document={document} />
+        {response?.document_responses?.map((r, i) => <VerdictCard key={i} response={r} index={i} />)}
+        <div className="dv-parties">
+          <PartyCard party={seller} title={sellerTitle} prefix="1-supplier" accent="primary" />
+          <PartyCard party={buyer} title={buyerTitle} prefix="2-customer" accent="blue" />
+        </div>
+        {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
+        {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
+        {lines.length > 0 && (
+          <LinesTable
+            lines={lines}
+            currency={currency}
+            forcePage={forcePage}
+            taxName={totalsMode === "emm" ? "Kesinti" : "KDV"}
+            all={print}
+          />
+        )}
+        {notes.length > 0 && <NotesCard notes={notes} all={print} />}
+        {!print && slots.end?.(document)}
+      </div>
+      <aside className="dv-side">
+        {trade?.monetary_total && (
+          <TotalsCard
+            monetaryTotal={trade.monetary_total}
+            taxTotal={trade.tax_total}
+            withholdingTaxTotal={trade.withholding_tax_total}
+            currency={currency}
+            mode={totalsMode}
+          />
+        )}
+        {!print && slots.side?.(document)}
+        {print ? (
+          (document.signature || (check && check.phase !== "pending")) && (
+            <SignatureCard signature={document.signature} check={check} />
+          )
+        ) : (
+          <SignatureSection signature={document.signature} />
+        )}
+      </aside>
     </div>
   );
 }

@@ -1,9 +1,10 @@
 // The "Kalemler" card of every kind with lines: a table whose columns are data. The "#" and
 // "Mal / Hizmet" columns are the same for all; each kind adds its own.
-import { memo, type ReactElement, type ReactNode } from "react";
+import { Fragment, memo, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode } from "react";
 import { SectionCard } from "../../theme/primitives";
 import { Highlight } from "../../search";
 import { lineKey } from "./searchTexts";
+import { sheetBreaks } from "./sheetBreaks";
 
 /** Placeholder of a cell whose record is missing (the formats' own "-" is for a missing value). */
 export const ABSENT = "—";
@@ -32,25 +33,34 @@ export interface LineTableProps<L> extends Omit<LineRowProps<L>, "line" | "n"> {
   from?: number;
   /** Drawn under the table (the pager). */
   children?: ReactNode;
+  /** Laid out for paper: the header drawn again before the first row of each sheet. */
+  sheets?: boolean;
 }
 
-export function LineTable<L>({ testId, tableClassName, columns, lines, from = 0, rowProps, children }: LineTableProps<L>) {
+export function LineTable<L>({ testId, tableClassName, columns, lines, from = 0, rowProps, children, sheets = false }: LineTableProps<L>) {
+  const breaks = useSheetBreaks(sheets, lines);
+  const headerCells = columns.map((column, i) => (
+    <th key={i} className={column.className}>
+      {column.header}
+    </th>
+  ));
   return (
     <SectionCard title="Kalemler" bodyClassName="dv-lines__body" data-testid={testId}>
       <div className="dv-lines__scroll">
         <table className={tableClassName}>
-          <thead>
-            <tr>
-              {columns.map((column, i) => (
-                <th key={i} className={column.className}>
-                  {column.header}
-                </th>
-              ))}
-            </tr>
+          <thead ref={breaks.head}>
+            <tr>{headerCells}</tr>
           </thead>
-          <tbody>
+          <tbody ref={breaks.body}>
             {lines.map((line, i) => (
-              <LineRow key={from + i} line={line} n={from + i} columns={columns} rowProps={rowProps} />
+              <Fragment key={from + i}>
+                {breaks.starts.has(i) && (
+                  <tr className="dv-lines__sheet-head" aria-hidden="true">
+                    {headerCells}
+                  </tr>
+                )}
+                <LineRow line={line} n={from + i} columns={columns} rowProps={rowProps} />
+              </Fragment>
             ))}
           </tbody>
         </table>
@@ -58,6 +68,26 @@ export function LineTable<L>({ testId, tableClassName, columns, lines, from = 0,
       {children}
     </SectionCard>
   );
+}
+
+const NO_BREAKS = new Set<number>();
+
+// On paper: the rows measured once laid out (before the first paint), then the sheets' starts.
+function useSheetBreaks(sheets: boolean, lines: unknown[]) {
+  const head = useRef<HTMLTableSectionElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [measured, setMeasured] = useState<{ lines: unknown[]; starts: Set<number> } | null>(null);
+  useLayoutEffect(() => {
+    if (!sheets || measured?.lines === lines || !body.current || !head.current) return;
+    const sheet = body.current.closest(".dv-print") ?? body.current.ownerDocument.body;
+    const origin = sheet.getBoundingClientRect().top;
+    const rows = [...body.current.rows].map((row) => {
+      const box = row.getBoundingClientRect();
+      return { top: box.top - origin, height: box.height };
+    });
+    setMeasured({ lines, starts: new Set(sheetBreaks(rows, head.current.getBoundingClientRect().height)) });
+  }, [sheets, lines, measured]);
+  return { head, body, starts: sheets && measured?.lines === lines ? measured.starts : NO_BREAKS };
 }
 
 // Memoised: a page of lines is drawn again only when its line or the columns change.

@@ -1,4 +1,5 @@
-// The lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search.
+// The lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search;
+// on paper every line, with no pager.
 import { useMemo, useState } from "react";
 import type { InvoiceLine } from "../../types/model";
 import { formatAmount, formatQuantity, unitLabel } from "../../format";
@@ -13,12 +14,14 @@ export interface LinesTableProps {
   forcePage?: number | null;
   /** The name of the lines' tax: "KDV", or "Kesinti" where it is withheld (an e-MM's stopaj, SGK). */
   taxName?: string;
+  /** Every line at once, laid out for paper (the print layout). */
+  all?: boolean;
 }
 
 const NO_CHARGES: InvoiceLine["allowance_charges"] = [];
 
-export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV" }: LinesTableProps) {
-  const pageCount = Math.ceil(lines.length / LINES_PER_PAGE);
+export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV", all = false }: LinesTableProps) {
+  const pageCount = all ? 1 : Math.ceil(lines.length / LINES_PER_PAGE);
   const [page, setPage] = useState(0);
   // The search turns the page whenever its target or the page count changes; a manual turn
   // afterwards stays until the target changes again.
@@ -30,10 +33,10 @@ export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV" 
   const columns = useMemo(() => invoiceColumns(currency, taxName), [currency, taxName]);
   const current = Math.min(page, Math.max(pageCount - 1, 0));
   const from = current * LINES_PER_PAGE;
-  const shown = lines.slice(from, from + LINES_PER_PAGE);
+  const shown = all ? lines : lines.slice(from, from + LINES_PER_PAGE);
 
   return (
-    <LineTable testId="lines-table" tableClassName="dv-lines" columns={columns} lines={shown} from={from}>
+    <LineTable testId="lines-table" tableClassName="dv-lines" columns={columns} lines={shown} from={from} sheets={all}>
       {pageCount > 1 && (
         <div className="dv-pager" data-testid="lines-pager">
           <span className="dv-pager__info">

@@ -1,5 +1,6 @@
 // The notes card "Notlar": two notes while collapsed, all of them once expanded by the button or
-// by the search reaching a note that the collapsed card hides.
+// by the search reaching a note that the collapsed card hides; all of them, without the button,
+// on paper.
 import { useEffect, useState } from "react";
 import { SectionCard } from "../../theme/primitives";
 import { Highlight, useSearch } from "../../search";
@@ -8,10 +9,10 @@ import { noteKey } from "./searchTexts";
 const COLLAPSED_NOTES = 2;
 const NOTE_MATCH = /^5-note-(\d+):/;
 
-export function NotesCard({ notes }: { notes: string[] }) {
+export function NotesCard({ notes, all = false }: { notes: string[]; all?: boolean }) {
   const [expanded, setExpanded] = useState(false);
   const { query, currentMatchId } = useSearch();
-  const collapsible = notes.length > COLLAPSED_NOTES;
+  const collapsible = !all && notes.length > COLLAPSED_NOTES;
 
   useEffect(() => {
     if (!collapsible || query === "" || currentMatchId === null) return;

@@ -1,9 +1,12 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { renderWithStore, stubPlatform } from "../../test/renderWithStore";
+import { fireEvent } from "@testing-library/react";
+import { renderWithStore, stateAfter, stubPlatform } from "../../test/renderWithStore";
+import type { EBelgeDocument } from "../../types/model";
+import { resetPrintJobs } from "../print/printJobs";
 import { STYLE_BLOCK, wrapOfficialPage } from "./pageEdits";
-import { OfficialView } from "./OfficialView";
+import { frameKeyEvent, OfficialView } from "./OfficialView";
 
 // The page always comes from the host (transform_xslt); the page's own XSLT processor is never used.
 const PAGE = "<html><head></head><body><p>FATURA</p></body></html>";
@@ -152,5 +155,45 @@ describe("OfficialView", () => {
     await screen.findByRole("alert");
     expect(document.querySelector(".official-error-message")!.textContent).toBe(shown);
     expect(document.querySelector(".official-error-detail")!.textContent).toBe(failure);
+  });
+
+  it("prints the page as the host settled it, alone (not the view's centring), and nothing before it is there", async () => {
+    const scripted = "<html><head></head><body><canvas></canvas><script>draw()</script></body></html>";
+    const drawn = "<html><head></head><body><img alt='karekod' src='data:image/png;base64,AA=='></body></html>";
+    const platform = stubPlatform();
+    let settle!: (page: string) => void;
+    platform.transformXslt = vi.fn(async () => scripted);
+    platform.settlePage = vi.fn(() => new Promise<string>((resolve) => (settle = resolve)));
+    const doc = { document_type: "Invoice", id: "ABC2024000000001", uuid: "u" } as EBelgeDocument;
+    const state = stateAfter([
+      { type: "FILE_LOADING", payload: { id: "A", filePath: "/a.xml", fileName: "a.xml" } },
+      { type: "FILE_PARSED", payload: { id: "A", document: doc, xsltData: data(50) } },
+    ]);
+    renderWithStore(<OfficialView xsltData={data(50)} />, { platform, state });
+    const print = screen.getByTitle("Yazdır (Ctrl+P)") as HTMLButtonElement;
+    expect(print.disabled).toBe(true);
+    await waitFor(() => expect(platform.settlePage).toHaveBeenCalled());
+    await act(async () => settle(drawn));
+    await waitFor(() => expect(made).toHaveLength(2));
+    fireEvent.click(print);
+    await waitFor(() => expect(platform.printPage).toHaveBeenCalledTimes(1));
+    expect(platform.printPage).toHaveBeenCalledWith({ action: "dialog", html: drawn, title: "ABC2024000000001" });
+    resetPrintJobs();
+  });
+});
+
+describe("keys caught inside the official frame", () => {
+  const key = (k: string, extra: Partial<KeyboardEvent> = {}) =>
+    ({ key: k, ctrlKey: true, metaKey: false, shiftKey: false, altKey: false, ...extra });
+  it.each([
+    ["ctrl+f", key("f"), "open-search"],
+    ["cmd+f", key("f", { ctrlKey: false, metaKey: true }), "open-search"],
+    ["ctrl+p", key("p"), "print-request"],
+    ["ctrl+shift+s", key("S", { shiftKey: true }), "save-pdf-request"],
+    ["ctrl+s", key("s"), null],
+    ["ctrl+alt+p", key("p", { altKey: true }), null],
+    ["p alone", key("p", { ctrlKey: false }), null],
+  ])("%s", (_n, press, event) => {
+    expect(frameKeyEvent(press)).toBe(event);
   });
 });

@@ -1,8 +1,9 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useAppServices } from "../../store/AppProvider";
 import type { XsltData } from "../../types/model";
+import { PRINT_REQUEST, SAVE_PDF_REQUEST } from "../print/usePrintActions";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { ensureHighlightStyles } from "./frameSearch";
@@ -25,16 +26,25 @@ export function limitMessage(failure: string): string | null {
   return null;
 }
 
-// Ctrl/Cmd+F with the focus inside the frame opens our search bar, not the web view's own.
-// Web views that keep key events from reaching a script-less frame get the same from the
-// platform layer, which sends "open-search" itself.
-function catchFindKey(page: Document) {
+// The window's keys that must work with the focus inside the frame: Ctrl/Cmd+F opens our search
+// bar (not the web view's own), Ctrl+P prints and Ctrl+Shift+S saves a PDF. Web views that keep
+// key events from reaching a script-less frame get the same from the platform layer, which sends
+// the events itself.
+export function frameKeyEvent(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">): string | null {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  if (e.key === "f" && !e.shiftKey) return "open-search";
+  if (e.key === "p" && !e.shiftKey) return PRINT_REQUEST;
+  if ((e.key === "S" || e.key === "s") && e.shiftKey) return SAVE_PDF_REQUEST;
+  return null;
+}
+
+function catchWindowKeys(page: Document) {
   page.addEventListener("keydown", (e) => {
-    if ((e.ctrlKey || e.metaKey) && e.key === "f") {
-      e.preventDefault();
-      e.stopPropagation();
-      document.dispatchEvent(new Event("open-search"));
-    }
+    const event = frameKeyEvent(e);
+    if (!event) return;
+    e.preventDefault();
+    e.stopPropagation();
+    document.dispatchEvent(new Event(event));
   });
 }
 
@@ -65,19 +75,21 @@ function usePage(xsltData: XsltData) {
   }, [page]);
 
   const renderError = made.error === null ? null : made.error || RENDER_FAILED;
-  return { pageUrl: page === null ? null : pageUrl, renderError };
+  // The markup shown, for printing: the issuer's page alone, without the view's centring.
+  return { pageUrl: page === null ? null : pageUrl, pageText: made.markup, renderError };
 }
 
 export function OfficialView({ xsltData }: { xsltData: XsltData }) {
-  const { pageUrl, renderError } = usePage(xsltData);
+  const { pageUrl, pageText, renderError } = usePage(xsltData);
   const frame = useRef<HTMLIFrameElement>(null);
   const search = useFrameSearch(frame);
+  const print = useMemo(() => ({ kind: "page" as const, html: renderError === null ? pageText : null }), [pageText, renderError]);
 
   const onFrameLoad = () => {
     const page = frame.current?.contentDocument;
     if (!page) return;
     ensureHighlightStyles(page);
-    catchFindKey(page);
+    catchWindowKeys(page);
     search.searchNewPage();
   };
 
@@ -96,7 +108,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
       {renderError !== null ? (
         <div className="official-failed">
           <div className="official-column">
-            <ViewToolbar onSearch={search.open} />
+            <ViewToolbar onSearch={search.open} print={print} />
           </div>
           <div className="official-error" role="alert">
             <p className="official-error-message">{limitMessage(renderError) ?? renderError}</p>
@@ -107,7 +119,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
       ) : (
         <div className="scroll-area official-scroll">
           <div className="official-column">
-            <ViewToolbar onSearch={search.open} />
+            <ViewToolbar onSearch={search.open} print={print} />
             <div className="official-card">
               <div className="official-band" />
               {pageUrl ? (

@@ -28,15 +28,15 @@ describe("official pages", () => {
     const h = host();
     const pages = createOfficialPages(h.transform, h.cancel);
     const a = doc(1);
-    expect(pages.request(a)).toEqual({ page: null, error: null });
+    expect(pages.request(a)).toEqual({ page: null, markup: null, error: null });
     const seen = vi.fn();
     pages.watch(a, seen);
     pages.request(a);
     expect(h.transform).toHaveBeenCalledTimes(1);
     h.waiting.get(h.ticketOf(a.raw_xml))!.resolve(PAGE);
     await settle();
-    expect(seen).toHaveBeenLastCalledWith({ page: wrapOfficialPage(PAGE), error: null });
-    expect(pages.request(a)).toEqual({ page: wrapOfficialPage(PAGE), error: null });
+    expect(seen).toHaveBeenLastCalledWith({ page: wrapOfficialPage(PAGE), markup: PAGE, error: null });
+    expect(pages.request(a)).toEqual({ page: wrapOfficialPage(PAGE), markup: PAGE, error: null });
     expect(h.transform).toHaveBeenCalledTimes(1);
     expect(h.cancel).not.toHaveBeenCalled();
   });
@@ -78,7 +78,7 @@ describe("official pages", () => {
     pages.request(failing);
     h.waiting.get(h.ticketOf(failing.raw_xml))!.reject("XSLT transform failed: CPU time limit of 10 s reached");
     await settle();
-    expect(pages.request(failing)).toEqual({ page: null, error: "XSLT transform failed: CPU time limit of 10 s reached" });
+    expect(pages.request(failing)).toEqual({ page: null, markup: null, error: "XSLT transform failed: CPU time limit of 10 s reached" });
 
     const many = Array.from({ length: KEPT_PAGES + 1 }, (_, i) => doc(100 + i));
     for (const d of many) {
@@ -105,6 +105,6 @@ describe("official pages", () => {
     expect(pages.request(a).page).toBe(wrapOfficialPage(scripted));
     finishSettling(drawn);
     await settle();
-    expect(pages.request(a).page).toBe(wrapOfficialPage(drawn));
+    expect(pages.request(a)).toEqual({ page: wrapOfficialPage(drawn), markup: drawn, error: null });
   });
 });

@@ -18,10 +18,12 @@ export type HostCancel = (ticket: string) => Promise<void>;
 // Asks the host to run the page's scripts once and give back the markup they leave.
 export type HostSettle = (html: string) => Promise<string>;
 
-// A document's page as far as it is made: the newest page (wrapped for the frame; unsettled
-// first, then settled when its scripts draw), or why there is none. A new object on each change.
+// A document's page as far as it is made: the newest page (unsettled first, then settled when
+// its scripts draw), wrapped for the frame and as the host made it (the one printed), or why
+// there is none. A new object on each change.
 export interface PageState {
   page: string | null;
+  markup: string | null;
   error: string | null;
 }
 
@@ -104,16 +106,16 @@ export function createOfficialPages(
     try {
       text = await transform(data.raw_xml, data.xslt_content, making.ticket);
     } catch (failure) {
-      update(making, { page: null, error: messageOf(failure) });
+      update(making, { page: null, markup: null, error: messageOf(failure) });
       return;
     } finally {
       making.running = false;
     }
-    if (typeof text !== "string") return update(making, { page: null, error: "" });
-    update(making, { page: wrapOfficialPage(text), error: null });
+    if (typeof text !== "string") return update(making, { page: null, markup: null, error: "" });
+    update(making, { page: wrapOfficialPage(text), markup: text, error: null });
     if (!settle || !hasScripts(text)) return;
     const drawn = await settled(text, settle);
-    if (drawn !== text) update(making, { page: wrapOfficialPage(drawn), error: null });
+    if (drawn !== text) update(making, { page: wrapOfficialPage(drawn), markup: drawn, error: null });
   }
 
   const dropOldest = () => {
@@ -130,7 +132,7 @@ export function createOfficialPages(
     request(data) {
       let making = pages.get(data);
       if (!making) {
-        making = { state: { page: null, error: null }, ticket: `${TICKET_PREFIX}-${++tickets}`, running: true, listeners: new Set() };
+        making = { state: { page: null, markup: null, error: null }, ticket: `${TICKET_PREFIX}-${++tickets}`, running: true, listeners: new Set() };
         pages.set(data, making);
         void make(data, making);
         dropOldest();
