@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -258,4 +260,61 @@ TEST(Corpus, FixturesCarryTheDetailsOfTheirKind) {
     const auto despatch = parse_reply(ebelge::commands::parse_ebelge(fixture("despatch-advice.xml")).json);
     EXPECT_STREQ(despatch["lines"][1]["item_name"].GetString(), "Çay — Rize");
     EXPECT_STREQ(despatch["delivery_customer"]["name"].GetString(), "Işıklar Öğrenci Yurdu Ltd. Şti.");
+}
+
+// The model JSON of every fixture, byte for byte as recorded in fixtures/golden: speed work on the
+// reader and the writer must not change one byte of what the page reads.
+TEST(Corpus, FixturesParseToTheRecordedJson) {
+    const auto files = ebelge::testing::xml_files(EBELGE_FIXTURES_DIR);
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& path : files) {
+        const std::string name = path.filename().string();
+        const fs::path golden_path = fs::path(EBELGE_FIXTURES_DIR) / "golden" / path.stem().concat(".json");
+        std::ifstream golden(golden_path, std::ios::binary);
+        ASSERT_TRUE(golden) << "no recorded JSON for " << name << " at " << golden_path;
+        const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+        const auto reply = ebelge::commands::parse_ebelge(path.string());
+        ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
+        EXPECT_EQ(reply.json, expected) << name;
+    }
+}
+
+// read_document gives, in one reply, exactly what validate_xml, parse_ebelge and extract_xslt give
+// one by one: the fixtures, the corpus when there is one, and files each command refuses.
+TEST(Corpus, ReadDocumentAnswersAsTheThreeCommands) {
+    std::string tmpl = (fs::temp_directory_path() / "ebelge-read-document-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path scratch = tmpl;
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(scratch / name, std::ios::binary) << text;
+        return (scratch / name).string();
+    };
+    std::vector<std::string> paths;
+    for (const fs::path& p : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) paths.push_back(p.string());
+    if (!corpus_dir().empty())
+        for (const fs::path& p : ebelge::testing::xml_files(corpus_dir())) paths.push_back(p.string());
+    paths.push_back(write("broken.xml", "<Invoice><cbc:ID>1</Invoice"));
+    paths.push_back(write("other-root.xml", "<Catalogue xmlns='urn:x'/>"));
+    paths.push_back(write("doctype.xml", "<!DOCTYPE Invoice [<!ENTITY e 'x'>]><Invoice>&e;</Invoice>"));
+    paths.push_back(write("empty.xml", ""));
+    paths.push_back((scratch / "missing.xml").string());
+
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto reply = ebelge::commands::read_document(path);
+        ASSERT_TRUE(reply.ok) << reply.json;
+        std::string expected = "{\"validation\":" + ebelge::commands::validate_xml(path).json;
+        const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+        if (validation["is_valid"].GetBool()) {
+            const auto parsed = ebelge::commands::parse_ebelge(path);
+            const auto xslt = ebelge::commands::extract_xslt(path);
+            expected += ",\"document\":" + (parsed.ok ? parsed.json : std::string("null"));
+            expected += ",\"document_error\":" + (parsed.ok ? std::string("null") : parsed.json);
+            expected += ",\"xslt\":" + (xslt.ok ? xslt.json : std::string("null")) + "}";
+        } else {
+            expected += ",\"document\":null,\"document_error\":null,\"xslt\":null}";
+        }
+        EXPECT_EQ(reply.json, expected);
+    }
+    fs::remove_all(scratch);
 }

@@ -11,6 +11,9 @@ Reply validate_xml(const std::string& file_path);      // ValidationResult JSON;
 Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null, or a failure text
 Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
 Reply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
+// validate_xml, then (when valid) parse_ebelge and extract_xslt, in one reply:
+// {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}
+Reply read_document(const std::string& file_path);
 
 // The first three over a file's bytes already in memory: the same decoding and the same replies
 // as reading those bytes from a file.

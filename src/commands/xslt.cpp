@@ -1,5 +1,6 @@
 // extract_xslt: the document's embedded stylesheet together with the document text, or null.
 #include "commands/commands.hpp"
+#include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
 #include "model/json_writer.hpp"
 #include "parser/xml_dom.hpp"
@@ -29,12 +30,16 @@ Reply xslt_of_text(const Result<std::string>& text) {
     // The parser's message alone, without an error code.
     if (!loaded) return Reply::failure(loaded.error().message);
 
-    const std::optional<std::string> stylesheet = find_embedded_stylesheet(document);
-    if (!stylesheet) return Reply::success("null");
-    return Reply::success(xslt_data_json(text.value(), *stylesheet));
+    return xslt_of_tree(text.value(), document);
 }
 
 }  // namespace
+
+Reply xslt_of_tree(std::string_view text, const xml::Document& tree) {
+    const std::optional<std::string> stylesheet = find_embedded_stylesheet(tree);
+    if (!stylesheet) return Reply::success("null");
+    return Reply::success(xslt_data_json(text, *stylesheet));
+}
 
 Reply extract_xslt(const std::string& file_path) { return xslt_of_text(read_xml_file(file_path)); }
 

@@ -37,6 +37,9 @@ ChildElements::iterator& ChildElements::iterator::operator++() {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+    // Most values start and end with a printable ASCII byte: nothing to trim.
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plain(text.front()) && plain(text.back()))) return text;
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t n = white_space_at(text, begin);

@@ -38,6 +38,10 @@ Result<EBelgeDocument> read_ebelge(std::string_view text) {
     xml::Document doc;
     Result<Done> loaded = doc.load(text);
     if (!loaded) return std::move(loaded).take_error();
+    return read_ebelge(doc);
+}
+
+Result<EBelgeDocument> read_ebelge(const xml::Document& doc) {
     const xml::Node root = doc.root();
     const auto type = recognise_document(root.namespace_uri(), root.local_name());
     if (!type) {

@@ -7,6 +7,10 @@
 #include "model/document.hpp"
 #include "model/host_error.hpp"
 
+namespace ebelge::xml {
+class Document;
+}
+
 namespace ebelge {
 
 // The one rule `validate_xml` and `parse_ebelge` share: the root's namespace names
@@ -20,5 +24,8 @@ std::optional<DocumentType> recognise_document(std::string_view namespace_uri, s
 // Errors: "XML_PARSE_ERROR" with the parser's message, "UNSUPPORTED" for any other
 // root ("Unsupported document type: namespace='…', element='…'").
 Result<EBelgeDocument> read_ebelge(std::string_view text);
+
+// The same from a tree already loaded without error; "UNSUPPORTED" as above.
+Result<EBelgeDocument> read_ebelge(const xml::Document& tree);
 
 }  // namespace ebelge

@@ -101,7 +101,12 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
         total.payable_amount = amount(m, "PayableAmount");
     }
 
-    for (const Node line : children(r, ns::cac, names.line)) d.lines.push_back(read_line(line, names.line_quantity));
+    // Counted first: lines are large, and growing the vector would move every one made so far.
+    const auto lines = children(r, ns::cac, names.line);
+    std::size_t count = 0;
+    for ([[maybe_unused]] const Node line : lines) ++count;
+    d.lines.reserve(count);
+    for (const Node line : lines) d.lines.push_back(read_line(line, names.line_quantity));
     return d;
 }
 

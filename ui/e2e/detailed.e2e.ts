@@ -31,7 +31,11 @@ function hideStylesheets() {
   const transport = (window as unknown as Record<string, { invoke: (cmd: string, args: unknown) => Promise<unknown> }>)
     .__TELVARO_TRANSPORT__;
   const invoke = transport.invoke;
-  transport.invoke = (cmd, args) => (cmd === "extract_xslt" ? invoke(cmd, args).then(() => null) : invoke(cmd, args));
+  transport.invoke = (cmd, args) => {
+    if (cmd === "extract_xslt") return invoke(cmd, args).then(() => null);
+    if (cmd === "read_document") return invoke(cmd, args).then((r) => ({ ...(r as object), xslt: null }));
+    return invoke(cmd, args);
+  };
 }
 
 let h: Harness;

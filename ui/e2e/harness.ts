@@ -163,7 +163,7 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
     },
   };
 
-  await context.exposeBinding("__telvaroHost", async (_source, cmd: string, args: Record<string, unknown>): Promise<HostReply> => {
+  await context.exposeBinding("__telvaroHost", async (_source, cmd: string, args: Record<string, unknown>): Promise<HostReply | string> => {
     h.calls.push({ cmd, args });
     switch (cmd) {
       case "open_file_dialog":
@@ -178,7 +178,7 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
         return { ok: true, value: null };
       default:
         if (gate) await gate;
-        return host.invoke(cmd, args);
+        return host.invokeText(cmd, args);
     }
   });
   await context.addInitScript(installTestTransport);

@@ -9,7 +9,7 @@ export interface HostReply {
 
 export class ServeHost {
   private readonly child: ChildProcessWithoutNullStreams;
-  private readonly pending = new Map<number, (reply: HostReply) => void>();
+  private readonly pending = new Map<number, (line: string) => void>();
   private nextId = 1;
   private stderr = "";
   private exited: string | null = null;
@@ -21,26 +21,34 @@ export class ServeHost {
     this.child.on("exit", (code, signal) => this.fail(`serve exited (${signal ?? code}): ${this.stderr.trim()}`));
     createInterface({ input: this.child.stdout }).on("line", (line) => {
       if (!line.trim()) return;
-      const reply = JSON.parse(line) as { id: number; ok: boolean; value: unknown };
-      const resolve = this.pending.get(reply.id);
-      this.pending.delete(reply.id);
-      resolve?.({ ok: reply.ok, value: reply.value });
+      // Only the id is read here; the whole reply is parsed by whoever asked, as text or value.
+      const id = Number(/^\{"id":(\d+)/.exec(line)?.[1] ?? (JSON.parse(line) as { id: number }).id);
+      const resolve = this.pending.get(id);
+      this.pending.delete(id);
+      resolve?.(line);
     });
   }
 
   private fail(reason: string) {
     this.exited ??= reason;
-    for (const resolve of this.pending.values()) resolve({ ok: false, value: reason });
+    for (const resolve of this.pending.values()) resolve(JSON.stringify({ id: 0, ok: false, value: reason }));
     this.pending.clear();
   }
 
-  invoke(cmd: string, args: Record<string, unknown>): Promise<HostReply> {
-    if (this.exited) return Promise.resolve({ ok: false, value: this.exited });
+  // The reply line as the host wrote it: {"id","ok","value"}. Large replies cross into the page
+  // as one text, as they do in the window, instead of as an object graph.
+  invokeText(cmd: string, args: Record<string, unknown>): Promise<string> {
+    if (this.exited) return Promise.resolve(JSON.stringify({ id: 0, ok: false, value: this.exited }));
     const id = this.nextId++;
     return new Promise((resolve) => {
       this.pending.set(id, resolve);
       this.child.stdin.write(JSON.stringify({ id, cmd, args }) + "\n");
     });
+  }
+
+  async invoke(cmd: string, args: Record<string, unknown>): Promise<HostReply> {
+    const reply = JSON.parse(await this.invokeText(cmd, args)) as HostReply;
+    return { ok: reply.ok, value: reply.value };
   }
 
   async close(): Promise<void> {

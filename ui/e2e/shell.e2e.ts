@@ -53,10 +53,11 @@ describe("opening files", () => {
     // The signature is checked once the document shows: its seal follows in the tab (unsigned here).
     await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("grey");
     // The official page is asked for as the view opens, so it and the signature check may come in either order.
-    await poll(() => h.calls.length).toBe(5);
+    await poll(() => h.calls.length).toBe(3);
     const cmds = h.calls.map((c) => c.cmd);
-    expect(cmds.slice(0, 3)).toEqual(["validate_xml", "parse_ebelge", "extract_xslt"]);
-    expect(cmds.slice(3).sort()).toEqual(["transform_xslt", "verify_signature"]);
+    // One call reads the document: its validation, model and stylesheet.
+    expect(cmds[0]).toBe("read_document");
+    expect(cmds.slice(1).sort()).toEqual(["transform_xslt", "verify_signature"]);
     expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
     expect(h.calls.find((c) => c.cmd === "verify_signature")!.args).toEqual({ filePath: fixture(STYLED) });
   });
@@ -70,8 +71,8 @@ describe("opening files", () => {
     expect(await h.page.locator(".error-file").textContent()).toBe("bozuk.xml");
     expect(await h.page.locator(".error-message").textContent()).toMatch(/^Invalid XML: /);
     expect(await h.page.locator(".status-word").textContent()).toBe("Hata");
-    // The other two commands are never asked about an invalid file.
-    expect(h.calls.map((c) => c.cmd)).toEqual(["validate_xml"]);
+    // One call, and no signature check of an invalid file.
+    expect(h.calls.map((c) => c.cmd)).toEqual(["read_document"]);
   });
 
   it("opens the documents of an archive, folding a repeated copy, and names a failed archive", async () => {

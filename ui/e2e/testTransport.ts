@@ -7,8 +7,12 @@ export function installTestTransport() {
   type Callback = (paths: string[]) => void;
   const w = window as unknown as Record<string, unknown>;
   const listeners: Record<string, Set<Callback>> = { "open-files": new Set(), "file-drop": new Set() };
-  type Host = (cmd: string, args: unknown) => Promise<{ ok: boolean; value: unknown }>;
-  const host: Host = (cmd, args) => (w.__telvaroHost as Host)(cmd, args);
+  type Reply = { ok: boolean; value: unknown };
+  type Host = (cmd: string, args: unknown) => Promise<Reply | string>;
+  // The host's replies come as the text it wrote (parsed here, as the window's transport does);
+  // the harness's own answers as values.
+  const host = (cmd: string, args: unknown): Promise<Reply> =>
+    (w.__telvaroHost as Host)(cmd, args).then((r) => (typeof r === "string" ? (JSON.parse(r) as Reply) : r));
   w.__TELVARO_TRANSPORT__ = {
     invoke: (cmd: string, args: Record<string, unknown>) =>
       host(cmd, args).then((reply) => (reply.ok ? reply.value : Promise.reject(reply.value))),

@@ -23,6 +23,7 @@ OperationRegistry document_operations() {
     registry.add("extract_xslt", with_file_path(&commands::extract_xslt));
     registry.add("extract_from_zip", with_file_path(&commands::extract_from_zip));
     registry.add("verify_signature", with_file_path(&commands::verify_signature));
+    registry.add("read_document", with_file_path(&commands::read_document));
     return registry;
 }
 

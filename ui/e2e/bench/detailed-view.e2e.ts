@@ -27,7 +27,7 @@ function installBenchHooks() {
   const invoke = transport.invoke;
   transport.invoke = (cmd, args) =>
     invoke(cmd, args).then((value) => {
-      if (cmd === "extract_xslt") w.__benchParsedAt = performance.now();
+      if (cmd === "extract_xslt" || cmd === "read_document") w.__benchParsedAt = performance.now();
       return value;
     });
   const nextPaint = () => new Promise<number>((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0)));

@@ -137,6 +137,33 @@ describe("batches with documents in flight", () => {
   });
 });
 
+describe("signature checks beside a batch", () => {
+  it("start only once no batch is reading, then check every parsed document", async () => {
+    const table: Record<string, Doc> = {};
+    const paths = Array.from({ length: 8 }, (_, i) => `/d${i}.xml`);
+    for (const p of paths) table[p] = { turns: 2 };
+    const { platform } = bridge(table);
+    const events: string[] = [];
+    const read = platform.parseEBelge.bind(platform);
+    platform.parseEBelge = (p) => read(p).then((d) => (events.push(`read ${p}`), d));
+    platform.verifySignature = async (p) => {
+      events.push(`verify ${p}`);
+      return { status: "unsigned" } as Awaited<ReturnType<Platform["verifySignature"]>>;
+    };
+    const handler = createFileHandler(platform, createDocumentParser(platform), { concurrency: 1, schedule: (f) => f() });
+    const checked: string[] = [];
+    await handler.openFiles(paths, (a) => {
+      for (const x of a.type === "BATCH" ? a.payload.actions : [a]) if (x.type === "SIGNATURE_CHECKED") checked.push(x.payload.id);
+    });
+    for (let i = 0; i < 50 && checked.length < paths.length; i++) await new Promise((r) => setTimeout(r, 5));
+    const lastRead = events.map((e) => e.startsWith("read")).lastIndexOf(true);
+    const firstVerify = events.findIndex((e) => e.startsWith("verify"));
+    expect(lastRead).toBe(paths.length - 1);
+    expect(firstVerify).toBeGreaterThan(lastRead);
+    expect(checked).toHaveLength(paths.length);
+  });
+});
+
 describe("frame dispatch", () => {
   it("holds actions until the frame and then applies them all, in order, from one scheduled frame", () => {
     const frames: (() => void)[] = [];

@@ -1,4 +1,5 @@
-// The document parser: one path in, one parse result out: validate, then parse and stylesheet.
+// The document parser: one path in, one parse result out: validate, then parse and stylesheet,
+// in one host call when the platform offers it.
 import type { EBelgeDocument, XsltData } from "../types/model";
 import { failureText } from "./failureText";
 import type { Platform } from "./platform";
@@ -16,9 +17,22 @@ export interface DocumentParser {
 
 export const INVALID_XML = "Gecersiz XML dosyasi";
 
+// One host call when the platform has it: the same outcomes as the three calls below.
+async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>, filePath: string): Promise<ParseResult> {
+  try {
+    const { validation, document, document_error, xslt } = await readDocument(filePath);
+    if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
+    if (document_error != null || !document) throw document_error;
+    return { document, xsltData: xslt ?? null, error: null };
+  } catch (failure) {
+    return { document: null, xsltData: null, error: failureText(failure) };
+  }
+}
+
 export function createDocumentParser(platform: Platform): DocumentParser {
   return {
     async parseFile(filePath) {
+      if (platform.readDocument) return readInOneCall(platform.readDocument.bind(platform), filePath);
       let document: EBelgeDocument;
       let stylesheet: Promise<XsltData | null> | null = null;
       try {

@@ -127,6 +127,16 @@ export function createFileHandler(
     });
   };
 
+  // Waiters for the moment no batch is reading any more.
+  let idle: (() => void)[] = [];
+  const readingDone = () => (running.size === 0 ? Promise.resolve() : new Promise<void>((resolve) => idle.push(resolve)));
+  const releaseIfIdle = () => {
+    if (running.size > 0) return;
+    const waiting = idle;
+    idle = [];
+    for (const resolve of waiting) resolve();
+  };
+
   function start(path: string, batch: Batch): Promise<Outcome> {
     return limit(async (): Promise<Outcome> => {
       if (batch.cancelled) return { kind: "cancelled" };
@@ -167,8 +177,11 @@ export function createFileHandler(
   }
 
   async function checkSignature(id: string, path: string, dispatch: Dispatch) {
-    // After the frame that paints the parsed document.
+    // After the frame that paints the parsed document, and once no batch is still reading: a
+    // batch is listed first and its verdicts follow, instead of every check sharing the host
+    // and the bridge with the documents still to come.
     await new Promise((resolve) => setTimeout(resolve, 0));
+    await readingDone();
     let signature: SignatureCheck;
     try {
       const verdict = await verifyLimit(() => platform.verifySignature(path));
@@ -236,6 +249,7 @@ export function createFileHandler(
       running.delete(batch);
       frame.flush();
       notify();
+      releaseIfIdle();
     }
   }
 
@@ -256,6 +270,7 @@ export function createFileHandler(
         running.delete(batch);
       }
       notify();
+      releaseIfIdle();
     },
     progress: {
       get: () => snapshot,

@@ -27,7 +27,10 @@ interface FakeFile {
 }
 
 // Each command answers from the file table after `delay` turns of the event loop.
-function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: string) => number; picker?: Reply } = {}) {
+function fakeBridge(
+  files: Record<string, FakeFile>,
+  opts: { delay?: (path: string) => number; picker?: Reply; oneCall?: boolean } = {},
+) {
   const calls: string[] = [];
   const answer = async (cmd: string, path: string, reply: Reply) => {
     calls.push(`${cmd} ${path}`);
@@ -56,6 +59,23 @@ function fakeBridge(files: Record<string, FakeFile>, opts: { delay?: (path: stri
     openUrl: async () => {},
     toggleMaximize: async () => {},
   };
+  if (opts.oneCall) {
+    // The host's read_document: the three answers of one file in one reply.
+    platform.readDocument = async (p) => {
+      const f = file(p);
+      const validation = (await answer("read", p, f.validate ?? valid)) as ValidationResult;
+      if (!validation.is_valid) return { validation, document: null, document_error: null, xslt: null };
+      const parse = f.parse;
+      const failed = parse && typeof parse === "object" && "reject" in parse;
+      const xslt = f.xslt && typeof f.xslt === "object" && "reject" in f.xslt ? null : ((f.xslt ?? null) as XsltData | null);
+      return {
+        validation,
+        document: failed ? null : (parse as EBelgeDocument),
+        document_error: failed ? (parse as { reject: unknown }).reject : null,
+        xslt,
+      };
+    };
+  }
   return { platform, calls };
 }
 
@@ -76,20 +96,7 @@ function harness(files: Record<string, FakeFile>, opts?: Parameters<typeof fakeB
   return { handler, calls, actions, dispatch, log };
 }
 
-describe("parseFile", () => {
-  const run = async (f: FakeFile) => {
-    const { platform, calls } = fakeBridge({ "/a.xml": f });
-    const result = await createDocumentParser(platform).parseFile("/a.xml");
-    return { result, calls };
-  };
-
-  it("calls validate, parse and extract in that order and returns document and stylesheet", async () => {
-    const { result, calls } = await run({ parse: invoice("u"), xslt: sheet });
-    expect(calls).toEqual(["validate /a.xml", "parse /a.xml", "xslt /a.xml"]);
-    expect(result).toEqual({ document: invoice("u"), xsltData: sheet, error: null });
-  });
-
-  it.each<[string, FakeFile, string, string[]]>([
+const failures: [string, FakeFile, string, string[]][] = [
     ["invalid with the host's reason", { validate: { is_valid: false, document_type: null, error: "Invalid XML: bad" } },
       "Invalid XML: bad", ["validate /a.xml"]],
     ["invalid without a reason", { validate: { is_valid: false, document_type: null, error: null } },
@@ -105,10 +112,50 @@ describe("parseFile", () => {
       "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
     ["parse fails with an empty text", { parse: reject("") },
       "Bilinmeyen hata", ["validate /a.xml", "parse /a.xml", "xslt /a.xml"]],
-  ])("%s", async (_name, f, error, calls) => {
+];
+
+describe("parseFile", () => {
+  const run = async (f: FakeFile) => {
+    const { platform, calls } = fakeBridge({ "/a.xml": f });
+    const result = await createDocumentParser(platform).parseFile("/a.xml");
+    return { result, calls };
+  };
+
+  it("calls validate, parse and extract in that order and returns document and stylesheet", async () => {
+    const { result, calls } = await run({ parse: invoice("u"), xslt: sheet });
+    expect(calls).toEqual(["validate /a.xml", "parse /a.xml", "xslt /a.xml"]);
+    expect(result).toEqual({ document: invoice("u"), xsltData: sheet, error: null });
+  });
+
+  it.each(failures)("%s", async (_name, f, error, calls) => {
     const out = await run(f);
     expect(out.result).toEqual({ document: null, xsltData: null, error });
     expect(out.calls).toEqual(calls);
+  });
+
+  it("ignores a failed stylesheet extraction", async () => {
+    const { result } = await run({ parse: invoice("u"), xslt: reject("[XML_PARSE_ERROR] x") });
+    expect(result).toEqual({ document: invoice("u"), xsltData: null, error: null });
+  });
+});
+
+describe("parseFile in one host call", () => {
+  const run = async (f: FakeFile) => {
+    const { platform, calls } = fakeBridge({ "/a.xml": f }, { oneCall: true });
+    const result = await createDocumentParser(platform).parseFile("/a.xml");
+    return { result, calls };
+  };
+
+  it("reads document and stylesheet with one call", async () => {
+    const { result, calls } = await run({ parse: invoice("u"), xslt: sheet });
+    expect(calls).toEqual(["read /a.xml"]);
+    expect(result).toEqual({ document: invoice("u"), xsltData: sheet, error: null });
+  });
+
+  it.each(failures)("%s: the same outcome as three calls", async (_name, f, error) => {
+    const out = await run(f);
+    expect(out.result).toEqual({ document: null, xsltData: null, error });
+    expect(out.calls).toEqual(["read /a.xml"]);
   });
 
   it("ignores a failed stylesheet extraction", async () => {

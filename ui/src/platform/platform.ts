@@ -1,4 +1,4 @@
-// The host bridge: the four host commands, the open and save dialogs, the two path events,
+// The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
@@ -42,11 +42,22 @@ export interface ExportedList {
   failed: number;
 }
 
+// validate_xml's answer and, when that is valid, parse_ebelge's and extract_xslt's, in one reply
+// (host command `read_document`); `document_error` is parse_ebelge's failure value.
+export interface DocumentReading {
+  validation: ValidationResult;
+  document: EBelgeDocument | null;
+  document_error: unknown;
+  xslt: XsltData | null;
+}
+
 export interface Platform {
   validateXml(filePath: string): Promise<ValidationResult>;
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
+  // The three above in one call: one round trip per document in a batch.
+  readDocument?(filePath: string): Promise<DocumentReading>;
   // Checks the document's signature on the host's workers.
   verifySignature(filePath: string): Promise<SignatureVerdict>;
   // Applies a stylesheet on the host, within its time and memory limits: the result text. A
@@ -97,6 +108,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    readDocument: (filePath) => command<DocumentReading>("read_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>
       transport.invoke("transform_xslt", ticket === undefined ? { xml, xslt } : { xml, xslt, ticket }) as Promise<string>,
