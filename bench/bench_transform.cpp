@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,7 +86,10 @@ int main(int argc, char** argv) {
     std::vector<Row> by_time = rows;
     std::sort(by_time.begin(), by_time.end(), [](const Row& x, const Row& y) { return x.in_process < y.in_process; });
     const Row& median = by_time[by_time.size() / 2];
-    std::printf("\nmedian page %s: in-process %.2f ms, helper %.2f ms, ratio %.3f (target <= 1.15)\n",
-                median.name.c_str(), median.in_process, median.helper, median.helper / median.in_process);
+    const double ratio = median.helper / median.in_process;
+    std::printf("\nmedian page %s: in-process %.2f ms, helper %.2f ms, ratio %.3f (target <= 1.15) %s\n",
+                median.name.c_str(), median.in_process, median.helper, ratio, ratio <= 1.15 ? "met" : "NOT met");
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("load average during the run: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -1,10 +1,14 @@
 // Time from choosing "Resmi" to the issuer's page drawn in the real window, against xsltproc
 // applying the same stylesheet to the same document, both measured in this run, for the median
 // corpus page (by size, among documents with a stylesheet) and the 182-line invoice.
+//   Resmi→drawn: "Detaylı" then "Resmi" on an open tab; its page is kept per document, so this is
+//                the view switch, the frame's load and its drawing (the issue's measure, target 1.5×).
+//   open→drawn:  the file handed to the window (the open-files event) until its official page is
+//                drawn: reading, parsing, the transform in the helper and the frame, all cold.
 // usage: bench/official-view.sh   (runs this under xvfb-run)
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { By, WAIT, repoRoot, startViewer, until } from "../ui/e2e-desktop/harness.mjs";
 
@@ -49,23 +53,45 @@ const CHOOSE_AND_WAIT = `
   };
   check();`;
 
+// Hands `path` to the window as the host does and resolves when its tab's official page holds
+// `number` and two frames have been drawn.
+const OPEN_AND_WAIT = `
+  const [frameSelector, file, number, done] = arguments;
+  const start = performance.now();
+  window.dispatchEvent(new CustomEvent('telvaro-host-event', { detail: { event: 'open-files', paths: [file] } }));
+  const check = () => {
+    const frame = document.querySelector(frameSelector);
+    const doc = frame && frame.contentDocument;
+    if (doc && doc.readyState === 'complete' && doc.body && doc.body.textContent.includes(number)) {
+      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+    } else setTimeout(check, 1);
+  };
+  check();`;
+
 const rows = [];
 try {
   for (const name of documents) {
     const file = path.join(corpusDir, name);
     const number = /<\/cbc:ProfileID>\s*<cbc:ID>([^<]+)</.exec(readFileSync(file, "utf8"))[1];
-    const viewer = await startViewer({ args: [file] });
+    const viewer = await startViewer();
     try {
       const { driver } = viewer;
-      await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
-      const times = [];
+      await driver.wait(until.elementLocated(By.css(".app-layout")), WAIT);
+      const opened = [];
       for (let i = 0; i < RUNS + 1; i++) {
+        const ms = await driver.executeAsyncScript(OPEN_AND_WAIT, FRAME, file, number);
+        if (i > 0) opened.push(ms); // the first run also starts the helper process
+        await driver.executeScript("document.querySelector('[aria-label=\"Sekmeyi kapat\"]').click()");
+        await driver.wait(async () => (await driver.findElements(By.css(FRAME))).length === 0, WAIT);
+      }
+      await driver.executeAsyncScript(OPEN_AND_WAIT, FRAME, file, number);
+      const times = [];
+      for (let i = 0; i < RUNS; i++) {
         await driver.executeScript("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Detaylı').click()");
         await driver.wait(async () => (await driver.findElements(By.css(FRAME))).length === 0, WAIT);
-        const ms = await driver.executeAsyncScript(CHOOSE_AND_WAIT, FRAME, number);
-        if (i > 0) times.push(ms); // the first run warms the helper process up
+        times.push(await driver.executeAsyncScript(CHOOSE_AND_WAIT, FRAME, number));
       }
-      rows.push({ name, window: median(times), xsltproc: xsltprocMs(file) });
+      rows.push({ name, window: median(times), opened: median(opened), xsltproc: xsltprocMs(file) });
     } finally {
       await viewer.stop();
     }
@@ -73,8 +99,14 @@ try {
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
-console.log(`${"document".padEnd(66)} ${"Resmi→drawn".padStart(12)} ${"xsltproc".padStart(10)} ${"ratio".padStart(7)}`);
+const TARGET = 1.5;
+const cell = (ms, reference) => `${ms.toFixed(1).padStart(8)}ms ${(ms / reference).toFixed(2).padStart(6)}×`;
+console.log(`${"document".padEnd(64)} ${"xsltproc".padStart(10)} ${"Resmi→drawn".padStart(17)} ${"open→drawn".padStart(17)}`);
 for (const r of rows) {
-  console.log(`${r.name.padEnd(66)} ${r.window.toFixed(1).padStart(10)}ms ${r.xsltproc.toFixed(1).padStart(8)}ms ${(r.window / r.xsltproc).toFixed(2).padStart(7)}`);
+  console.log(`${r.name.padEnd(64)} ${r.xsltproc.toFixed(1).padStart(8)}ms ${cell(r.window, r.xsltproc)} ${cell(r.opened, r.xsltproc)}`);
 }
-console.log("target: ratio <= 1.5");
+for (const r of rows) {
+  const ratio = r.window / r.xsltproc;
+  console.log(`Resmi→drawn ${r.name}: ${ratio.toFixed(2)}× xsltproc (target <= ${TARGET}×) ${ratio <= TARGET ? "met" : "NOT met"}`);
+}
+console.log(`load average during the run: ${loadavg().map((x) => x.toFixed(2)).join(" ")} on ${cpus().length} cores`);

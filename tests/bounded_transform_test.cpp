@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
+
+#include "lib/dispatch/command_service.hpp"
+#include "model/json_writer.hpp"
 
 #include "support/results.hpp"
 
 using ebelge::commands::apply_stylesheet_bounded;
+using ebelge::commands::cancel_transform;
+using ebelge::commands::find_transform_helper;
+using ebelge::commands::kTransformCancelled;
 using ebelge::commands::ProcessLimits;
 using ebelge::commands::TransformLimits;
 using ebelge::commands::TransformResult;
@@ -124,4 +132,61 @@ TEST(BoundedTransform, AMissingHelperIsNamed) {
     TransformResult wrong = apply_stylesheet_bounded(kDoc, kGood, {}, {}, "/nonexistent/telvaro-ebelge-xslt");
     EXPECT_FALSE(wrong.ok());
     EXPECT_NE(text_of(wrong).find("could not start"), std::string::npos) << text_of(wrong);
+}
+
+TEST(BoundedTransform, ACancelledTransformEndsAndTheNextOneWorks) {
+    // Without the cancel the endless stylesheet would run for its whole CPU time and answer
+    // with the CPU time limit.
+    ProcessLimits ten_seconds;
+    ten_seconds.cpu_seconds = 10;
+    const std::string helper = find_transform_helper();
+    struct Case {
+        const char* name;
+        bool cancel_first;
+    };
+    for (const Case c : {Case{"cancelled while it runs", false}, Case{"cancelled before it starts", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string ticket = std::string("t-") + c.name;
+        if (c.cancel_first) cancel_transform(ticket);
+        auto running = std::async(std::launch::async, [&] {
+            return apply_stylesheet_bounded(kDoc, kEndless, ten_seconds, unbounded_steps(), helper, ticket);
+        });
+        if (!c.cancel_first) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel_transform(ticket);
+        }
+        const TransformResult cancelled = running.get();
+        EXPECT_FALSE(cancelled.ok());
+        EXPECT_EQ(text_of(cancelled), kTransformCancelled);
+
+        // Other tickets, and the same ticket used again, are not touched.
+        cancel_transform("some other ticket");
+        TransformResult next = apply_stylesheet_bounded(kDoc, kGood, {}, {}, helper, ticket);
+        EXPECT_TRUE(next.ok()) << text_of(next);
+        EXPECT_EQ(text_of(next), "[Iki]");
+    }
+}
+
+TEST(BoundedTransform, CancelIsAnsweredAtOnceWhileEveryWorkerIsBusy) {
+    using ebelge::Reply;
+    ebelge::dispatch::CommandService service(ebelge::dispatch::host_operations(), 1);
+    const std::string args = "{\"xml\":" + ebelge::json_string(kDoc) + ",\"xslt\":" + ebelge::json_string(kEndless) +
+                             ",\"ticket\":\"closing tab\"}";
+    std::promise<Reply> transformed;
+    service.call("transform_xslt", args, [&](Reply reply) { transformed.set_value(std::move(reply)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The only worker is held by the transform: the cancel is answered on this thread.
+    bool answered = false;
+    service.call("cancel_transform", "{\"ticket\":\"closing tab\"}", [&](Reply reply) {
+        answered = true;
+        EXPECT_TRUE(reply.ok) << reply.json;
+    });
+    EXPECT_TRUE(answered);
+    const Reply reply = transformed.get_future().get();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, ebelge::json_string(kTransformCancelled));
+
+    const Reply refused = service.call_and_wait("cancel_transform", "{}");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.json.find("invalid args `ticket`"), std::string::npos) << refused.json;
 }

@@ -31,7 +31,8 @@ void print_help(std::FILE* to) {
                  "\nHost commands for invoke and serve: %s.\n"
                  "The document commands take the argument object {\"filePath\": \"...\"}; document_list_rows takes\n"
                  "{\"filePaths\": [...]}, export_document_list {\"filePaths\": [...], \"format\": \"csv\"|\"xlsx\",\n"
-                 "\"outputPath\": \"...\"} and transform_xslt {\"xml\": \"...\", \"xslt\": \"...\"}.\n\n"
+                 "\"outputPath\": \"...\"}, transform_xslt {\"xml\": \"...\", \"xslt\": \"...\", \"ticket\": \"...\" (optional)}\n"
+                 "and cancel_transform {\"ticket\": \"...\"}, which stops the transform of that ticket at once.\n\n"
                  "Options:\n  -h, --help       show this help\n  -V, --version    show the version\n",
                  names.c_str());
 }

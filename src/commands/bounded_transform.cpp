@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -245,7 +247,52 @@ void give_back(const std::string& helper, const Spawned& child) {
     end_helper(child);
 }
 
+// Transforms that may be cancelled, by ticket: the helper running each, and the tickets
+// cancelled before their transform began.
+std::mutex tickets_mutex;
+std::map<std::string, pid_t> running_tickets;
+std::map<std::string, bool> cancelled_running;
+std::deque<std::string> cancelled_early;
+constexpr std::size_t kMaxEarlyCancels = 64;
+
+// Registers `pid` as running `ticket`; false when the ticket was cancelled already.
+bool begin_ticket(const std::string& ticket, pid_t pid) {
+    if (ticket.empty()) return true;
+    std::lock_guard lock(tickets_mutex);
+    for (auto it = cancelled_early.begin(); it != cancelled_early.end(); ++it) {
+        if (*it != ticket) continue;
+        cancelled_early.erase(it);
+        return false;
+    }
+    running_tickets[ticket] = pid;
+    return true;
+}
+
+// Ends the registration; true when the ticket was cancelled while it ran (its helper is then
+// killed or about to be).
+bool end_ticket(const std::string& ticket) {
+    if (ticket.empty()) return false;
+    std::lock_guard lock(tickets_mutex);
+    running_tickets.erase(ticket);
+    return cancelled_running.erase(ticket) > 0;
+}
+
 }  // namespace
+
+const std::string_view kTransformCancelled = "XSLT transform cancelled";
+
+void cancel_transform(const std::string& ticket) {
+    if (ticket.empty()) return;
+    std::lock_guard lock(tickets_mutex);
+    if (auto it = running_tickets.find(ticket); it != running_tickets.end()) {
+        // The helper is reaped only after its ticket ends, so the pid is still this helper's.
+        ::kill(it->second, SIGKILL);
+        cancelled_running[ticket] = true;
+        return;
+    }
+    cancelled_early.push_back(ticket);
+    if (cancelled_early.size() > kMaxEarlyCancels) cancelled_early.pop_front();
+}
 
 std::string find_transform_helper() {
     if (const char* given = std::getenv("TELVARO_EBELGE_XSLT_HELPER"); given != nullptr && *given != '\0') {
@@ -262,7 +309,8 @@ std::string find_transform_helper() {
 }
 
 TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view xslt, const ProcessLimits& process,
-                                         const TransformLimits& steps, const std::string& helper) {
+                                         const TransformLimits& steps, const std::string& helper,
+                                         const std::string& ticket) {
     if (helper.empty()) return transform_failure("XSLT transform failed: the transform helper telvaro-ebelge-xslt is missing");
     std::string request;
     request.reserve(kHeaderFields * 8 + xml.size() + xslt.size());
@@ -280,11 +328,19 @@ TransformResult apply_stylesheet_bounded(std::string_view xml, std::string_view 
     for (int attempt = 0;; ++attempt) {
         Spawned child = take_helper(helper);
         if (child.pid < 0) return transform_failure(child.error);
+        if (!begin_ticket(ticket, child.pid)) {
+            give_back(helper, child);
+            return transform_failure(std::string(kTransformCancelled));
+        }
         // CPU time is the helper's real bound; the wall clock only catches a helper that waits.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * process.cpu_seconds + 10);
         std::string answer;
         const std::size_t cap = process.output_bytes > 0 ? process.output_bytes : std::numeric_limits<std::size_t>::max() / 2;
         const Exchange outcome = exchange(child.socket, request, answer, cap, deadline);
+        if (end_ticket(ticket)) {
+            end_helper(child);
+            return transform_failure(std::string(kTransformCancelled));
+        }
         if (outcome == Exchange::done && answer.front() == kOk) {
             give_back(helper, child);
             return answer.substr(9);

@@ -261,8 +261,8 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
     return page;
 }
 
-Reply transform_xslt(const std::string& xml, const std::string& xslt) {
-    TransformResult result = apply_stylesheet_bounded(xml, xslt);
+Reply transform_xslt(const std::string& xml, const std::string& xslt, const std::string& ticket) {
+    TransformResult result = apply_stylesheet_bounded(xml, xslt, {}, {}, find_transform_helper(), ticket);
     if (!result) return Reply::failure(result.error());
     return Reply::success(json_string(result.value()));
 }

@@ -36,7 +36,8 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
                                  const TransformLimits& limits = {});
 
 // The `transform_xslt` operation: the serialised page as a JSON string, or a failure text.
-// The transform runs in the helper process, within the limits of bounded_transform.hpp.
-Reply transform_xslt(const std::string& xml, const std::string& xslt);
+// The transform runs in the helper process, within the limits of bounded_transform.hpp; a
+// non-empty `ticket` lets cancel_transform stop it.
+Reply transform_xslt(const std::string& xml, const std::string& xslt, const std::string& ticket = {});
 
 }  // namespace ebelge::commands

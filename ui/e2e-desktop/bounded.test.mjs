@@ -3,12 +3,12 @@
 // a hostile page script reaches nothing. Run by scripts/ci/40-desktop-e2e.sh.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { By, WAIT, corpusDir, fixturesDir, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+import { By, WAIT, corpusDir, fixturesDir, processesOf, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
 
 // The QR pages are real issuers' documents: from the corpus, when it is there.
 const noCorpus = existsSync(corpusDir) ? false : `no corpus at ${corpusDir}`;
@@ -135,6 +135,42 @@ describe("official page, bounded", () => {
     screenshot("bounded-endless-error");
     await clickButton(driver, "Detaylı");
     await driver.wait(() => driver.executeScript("return document.querySelector('.official-error') === null"), WAIT, "Detaylı did not switch");
+    await viewer.stop();
+  });
+
+  // The transform helpers of a viewer's home with the CPU time each has used, in clock ticks.
+  const helpers = (home) =>
+    processesOf(home)
+      .filter(({ name }) => name === "telvaro-ebelge-")
+      .map(({ pid }) => {
+        try {
+          const fields = readFileSync(`/proc/${pid}/stat`, "latin1").split(") ")[1].split(" ");
+          return { pid, state: fields[0], ticks: Number(fields[11]) + Number(fields[12]) };
+        } catch {
+          return { pid, state: "gone", ticks: 0 };
+        }
+      });
+
+  test("closing the tab of an endless stylesheet ends its transform at once; the next page is made", async () => {
+    const endless = path.join(work, "endless-closed.xml");
+    writeFileSync(endless, invoiceWith(ENDLESS, "TST2025000000016"));
+    const viewer = await startViewer({ args: [endless] });
+    running.push(viewer);
+    const { driver, home } = viewer;
+    await waitForTab(driver, "TST2025000000016");
+    // Its helper is busy: half a second of CPU time used and still running.
+    let busy;
+    await driver.wait(async () => (busy = helpers(home).find((h) => h.ticks >= 50 && h.state === "R")) !== undefined, WAIT, "no busy helper");
+    await driver.executeScript("document.querySelector('[aria-label=\"Sekmeyi kapat\"]').click()");
+    // Without the cancel it would run on to its CPU time limit (10 s) or its step budget, and a
+    // helper that failed at its step budget is kept alive for the next page.
+    const deadline = Date.now() + 3000;
+    while (Date.now() < deadline && helpers(home).some((h) => h.pid === busy.pid && h.state !== "Z")) await sleep(50);
+    assert.ok(!helpers(home).some((h) => h.pid === busy.pid && h.state !== "Z"), `helper ${busy.pid} still runs after its tab closed`);
+
+    assert.equal(runSecondCopy(home, [path.join(fixturesDir, "invoice-signed.xml")]).status, 0);
+    await waitForTab(driver, "TST2025000000003");
+    await driver.wait(async () => String(await frameScript(driver, "return doc && doc.body ? doc.body.innerText : ''")).includes("TST2025000000003"), WAIT, "the next document's page");
     await viewer.stop();
   });
 

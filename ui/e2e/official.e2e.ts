@@ -103,7 +103,7 @@ describe.each(MODES)("official view, $mode transform", ({ mode, chromiumArgs }) 
   const marks = () => inFrame((doc) => [...doc.querySelectorAll("mark")].map((m) => `${m.className}|${m.textContent}`));
   const counter = () => h.page.locator(".search-bar-counter").textContent();
   const searchInput = () => h.page.getByPlaceholder("Belge içinde ara…");
-  const searchButton = () => h.page.locator(".toolbar-search");
+  const searchButton = () => h.page.locator('.toolbar-search[title^="Ara"]');
 
   async function open(file: string) {
     await h.emitOpenFiles([file]);

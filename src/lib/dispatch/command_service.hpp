@@ -2,6 +2,7 @@
 // The dispatcher on the executor: each call is one task, calls overlap, the reply goes to a callback.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,13 @@ public:
     ~CommandService() = default;
 
     // Runs the call as a task; `done` is invoked once, on a worker thread, with the reply
-    // (refusals included). The caller marshals it to its own thread if it needs to.
+    // (refusals included). The caller marshals it to its own thread if it needs to. An
+    // immediate operation runs and answers on the calling thread instead.
     void call(std::string name, std::string args_json, Callback done);
+    // The same with the arguments parsed already: `args` points into `holder`, which the call
+    // keeps until it has answered (a page's transform is not written out and read again).
+    void call(std::string name, std::shared_ptr<const rapidjson::Document> holder, const rapidjson::Value* args,
+              Callback done);
 
     // Runs the call and waits for its reply. Never call it from inside a callback or task:
     // with every worker waiting, it would wait for ever.

@@ -6,9 +6,9 @@
 
 namespace ebelge::dispatch {
 
-bool OperationRegistry::add(std::string name, Handler handler) {
+bool OperationRegistry::add(std::string name, Handler handler, Immediacy immediacy) {
     if (find(name) != nullptr) return false;
-    operations_.push_back({std::move(name), std::move(handler)});
+    operations_.push_back({std::move(name), std::move(handler), immediacy});
     return true;
 }
 
@@ -49,9 +49,19 @@ Reply Dispatcher::dispatch(std::string_view name, std::string_view args_json) co
         return Reply::failure(text);
     }
 
+    return dispatch(name, static_cast<const rapidjson::Value&>(object));
+}
+
+Reply Dispatcher::dispatch(std::string_view name, const rapidjson::Value& args) const {
+    const Operation* operation = registry_.find(name);
+    if (operation == nullptr) {
+        std::string text = "Command ";
+        text.append(name).append(" not found");
+        return Reply::failure(text);
+    }
     // An operation is not meant to throw; should one (say, out of memory), the call still gets a reply.
     try {
-        return operation->handler(Arguments(operation->name, object));
+        return operation->handler(Arguments(operation->name, args));
     } catch (const std::exception& error) {
         return Reply::failure(std::string("internal error in command ") + operation->name + ": " + error.what());
     } catch (...) {

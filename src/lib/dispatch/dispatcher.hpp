@@ -14,16 +14,21 @@ namespace ebelge::dispatch {
 // One host operation: decodes its members from the argument object and runs.
 using Handler = std::function<Reply(const Arguments&)>;
 
+// A queued operation runs as a task on the executor; an immediate one (short, never blocking)
+// runs on the caller's thread, so that it is not held up by the tasks before it.
+enum class Immediacy { queued, immediate };
+
 struct Operation {
     std::string name;
     Handler handler;
+    Immediacy immediacy = Immediacy::queued;
 };
 
 // Operations in the order they are compared with a call's name.
 class OperationRegistry {
 public:
     // Adds an operation after those already present; false (and no change) if the name is taken.
-    bool add(std::string name, Handler handler);
+    bool add(std::string name, Handler handler, Immediacy immediacy = Immediacy::queued);
 
     // The operation named exactly `name` (case-sensitive), first match in order; nullptr if none.
     const Operation* find(std::string_view name) const;
@@ -43,8 +48,8 @@ OperationRegistry document_operations();
 // (docs/document-list.md), added to `registry`.
 void add_document_list_operations(OperationRegistry& registry);
 
-// The document commands followed by `transform_xslt` {xml, xslt} and the document list's two:
-// what the page may call.
+// The document commands followed by `transform_xslt` {xml, xslt, ticket?}, `cancel_transform`
+// {ticket} and the document list's two: what the page may call.
 OperationRegistry host_operations();
 
 // Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.
@@ -54,6 +59,8 @@ public:
     explicit Dispatcher(OperationRegistry registry);
 
     Reply dispatch(std::string_view name, std::string_view args_json) const;
+    // The same over an argument value the caller has parsed already.
+    Reply dispatch(std::string_view name, const rapidjson::Value& args) const;
 
     const OperationRegistry& registry() const { return registry_; }
 

@@ -52,7 +52,7 @@ void Shell::receive(std::string_view message, ReplyFn reply) {
     const std::string& name = call.value().name;
     // The permission list: the document commands and the window's own operations, nothing else.
     if (is_document_command(name)) {
-        call_document_command(name, json_text(*call.value().args), std::move(reply));
+        call_document_command(std::move(call.value()), std::move(reply));
     } else if (is_window_operation(name)) {
         run_window_operation(name, *call.value().args, std::move(reply));
     } else {

@@ -32,10 +32,13 @@ bool Shell::is_document_command(std::string_view name) const {
     return service_.dispatcher().registry().find(name) != nullptr;
 }
 
-void Shell::call_document_command(const std::string& name, std::string args_json, ReplyFn reply) {
+void Shell::call_document_command(BridgeCall call, ReplyFn reply) {
     auto shared = std::make_shared<ReplyFn>(std::move(reply));
     Backend& backend = backend_;
-    service_.call(name, std::move(args_json), [shared, &backend](Reply result) {
+    // The parsed message goes to the command as it is; `args` points into it (or to the shared
+    // empty object), and moving the document leaves its members where they are.
+    auto message = std::make_shared<const rapidjson::Document>(std::move(call.message));
+    service_.call(std::move(call.name), std::move(message), call.args, [shared, &backend](Reply result) {
         // On a worker thread: the page is answered on the main thread.
         backend.run_on_main([shared, text = reply_text(result)] { (*shared)(text); });
     });

@@ -17,6 +17,7 @@
 #include "lib/shell/event_hub.hpp"
 #include "lib/shell/handoff.hpp"
 #include "lib/shell/print_batch.hpp"
+#include "lib/shell/protocol.hpp"
 
 namespace ebelge::shell {
 
@@ -56,7 +57,7 @@ public:
     bool is_document_command(std::string_view name) const;
 
 private:
-    void call_document_command(const std::string& name, std::string args_json, ReplyFn reply);
+    void call_document_command(BridgeCall call, ReplyFn reply);
     void run_window_operation(std::string_view name, const rapidjson::Value& args, ReplyFn reply);
 
     Backend& backend_;

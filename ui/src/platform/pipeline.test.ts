@@ -46,6 +46,7 @@ function fakeBridge(
     extractFromZip: (p) => answer("zip", p, file(p).zip) as Promise<string[]>,
     verifySignature: (p) => answer("verify", p, file(p).verify ?? unsigned) as Promise<SignatureVerdict>,
     transformXslt: () => Promise.reject("not used by the pipeline"),
+    cancelTransform: () => Promise.reject("not used by the pipeline"),
     settlePage: () => Promise.reject("not used by the pipeline"),
     openFilePicker: (filters) => {
       calls.push(`picker ${JSON.stringify(filters)}`);

@@ -60,8 +60,11 @@ export interface Platform {
   readDocument?(filePath: string): Promise<DocumentReading>;
   // Checks the document's signature on the host's workers.
   verifySignature(filePath: string): Promise<SignatureVerdict>;
-  // Applies a stylesheet on the host, within its time and memory limits: the result text.
-  transformXslt(xml: string, xslt: string): Promise<string>;
+  // Applies a stylesheet on the host, within its time and memory limits: the result text. A
+  // ticket names the transform for cancelTransform.
+  transformXslt(xml: string, xslt: string, ticket?: string): Promise<string>;
+  // Stops the transform running under `ticket` on the host (its helper process ends at once).
+  cancelTransform(ticket: string): Promise<void>;
   // Runs a page's scripts once, away from the window, and gives back the markup they leave
   // (canvases as images). Hosts without it reject, and the page shows without its drawings.
   settlePage(html: string): Promise<string>;
@@ -107,7 +110,11 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
     readDocument: (filePath) => command<DocumentReading>("read_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
-    transformXslt: (xml, xslt) => transport.invoke("transform_xslt", { xml, xslt }) as Promise<string>,
+    transformXslt: (xml, xslt, ticket) =>
+      transport.invoke("transform_xslt", ticket === undefined ? { xml, xslt } : { xml, xslt, ticket }) as Promise<string>,
+    async cancelTransform(ticket) {
+      await transport.invoke("cancel_transform", { ticket });
+    },
     settlePage: (html) => transport.invoke("settle_page", { html }) as Promise<string>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });

@@ -17,6 +17,7 @@ export function stubPlatform(): Platform {
     extractFromZip: vi.fn(),
     verifySignature: vi.fn(),
     transformXslt: vi.fn(),
+    cancelTransform: vi.fn(async () => {}),
     settlePage: vi.fn(async () => Promise.reject("no settling here")),
     openFilePicker: vi.fn(async () => null),
     saveFileDialog: vi.fn(async () => null),

@@ -1,7 +1,7 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
 // It composes the features: promotions enter only through the slots it fills here.
-import { memo, useDeferredValue, useEffect, useMemo, type ReactNode } from "react";
+import { memo, useDeferredValue, useEffect, type ReactNode } from "react";
 import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
@@ -21,6 +21,7 @@ import { ErrorView } from "./ErrorView";
 import { LoadingSkeleton } from "./LoadingSkeleton";
 import { OfficialView } from "./official/OfficialView";
 import { PrintNotice } from "./print/PrintNotice";
+import { useOfficialPagePrefetch, useOpenOfficialPages } from "./official/usePagePrefetch";
 import { ViewBoundary } from "./ViewBoundary";
 import { UNKNOWN_ERROR } from "../platform/failureText";
 import "./views.css";
@@ -68,7 +69,10 @@ interface MainProps {
 function MainContent() {
   const state = useAppState();
   const entry = useActiveEntry();
-  const shown = useDeferredValue(useMemo(() => ({ entry, viewMode: state.viewMode }), [entry, state.viewMode]));
+  // Only the document is deferred: a change of view ("Resmi" / "Detaylı") is drawn at once, in
+  // one go, instead of in slices with a drawing of the old view between each.
+  const deferredEntry = useDeferredValue(entry);
+  useOpenOfficialPages(state.files);
   if (state.tabOrder.length === 0) {
     return (
       <ViewBoundary key="empty">
@@ -83,11 +87,12 @@ function MainContent() {
       </ViewBoundary>
     );
   }
-  return <DocumentArea {...shown} />;
+  return <DocumentArea entry={deferredEntry} viewMode={state.viewMode} />;
 }
 
 const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) {
   const dispatch = useAppDispatch();
+  useOfficialPagePrefetch(entry?.status === "parsed" ? entry.xsltData : null);
   if (!entry) return null;
   const shown = shownView(entry, viewMode);
   // A parsed document with its own page has a second view to offer when one fails.

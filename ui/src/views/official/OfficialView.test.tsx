@@ -32,7 +32,7 @@ describe("OfficialView", () => {
     renderWithStore(<OfficialView xsltData={data(1)} />, { platform });
 
     const frame = await screen.findByTitle("e-Belge Resmi Görünüm");
-    expect(platform.transformXslt).toHaveBeenCalledWith('<r n="1"/>', "<xsl:stylesheet/>");
+    expect(platform.transformXslt).toHaveBeenCalledWith('<r n="1"/>', "<xsl:stylesheet/>", expect.any(String));
     expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
     expect(frame.getAttribute("src")).toBe("blob:page-1");
     expect(made[0].type).toBe("text/html;charset=utf-8");
@@ -95,17 +95,22 @@ describe("OfficialView", () => {
     vi.unstubAllGlobals();
   });
 
-  it("shows the loading state until the host's page arrives, and drops a page that comes after the view closed", async () => {
+  it("shows the loading state until the host's page arrives; a page that comes after the view closed is kept for the document", async () => {
     const platform = stubPlatform();
     let deliver: (page: string) => void = () => {};
     platform.transformXslt = vi.fn(() => new Promise<string>((resolve) => (deliver = resolve)));
-    const view = renderWithStore(<OfficialView xsltData={data(8)} />, { platform });
+    const document8 = data(8);
+    const view = renderWithStore(<OfficialView xsltData={document8} />, { platform });
     expect(screen.getByText("Resmi görünüm hazırlanıyor…").closest("[aria-busy]")).toBeTruthy();
     view.unmount();
     await act(async () => deliver(PAGE));
-    // The page arrived for a view that is gone: its address was made and let go at once.
-    expect(made.length).toBe(1);
-    expect(revoked).toEqual(["blob:page-1"]);
+    // No view: no address was made for it.
+    expect(made.length).toBe(0);
+
+    // The view opened again shows the page in its first drawing, without a second transform.
+    renderWithStore(<OfficialView xsltData={document8} />, { platform });
+    expect(screen.getByTitle("e-Belge Resmi Görünüm").getAttribute("src")).toBe("blob:page-1");
+    expect(platform.transformXslt).toHaveBeenCalledTimes(1);
   });
 
   const SCRIPTED = '<html><head></head><body><div id="qr"></div><script>draw()</script></body></html>';
@@ -124,12 +129,11 @@ describe("OfficialView", () => {
     const frame = await screen.findByTitle("e-Belge Resmi Görünüm");
     expect(platform.settlePage).toHaveBeenCalledWith(SCRIPTED);
     expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
-    // The transformed page shows at once; a settled one takes its place when it comes.
-    await waitFor(() => expect(made.length).toBe(shown === SETTLED ? 2 : 1));
-    expect(await made[0].text()).toBe(wrapOfficialPage(SCRIPTED));
-    expect(await made[made.length - 1].text()).toBe(wrapOfficialPage(shown));
+    // The settled page takes the frame's place when it comes (the store's tests show the page
+    // without drawings coming first); only the address shown is held.
+    await waitFor(async () => expect(await made[made.length - 1].text()).toBe(wrapOfficialPage(shown)));
     await waitFor(() => expect(frame.getAttribute("src")).toBe(`blob:page-${made.length}`));
-    expect(revoked).toEqual(shown === SETTLED ? ["blob:page-1"] : []);
+    expect(revoked).toEqual(made.slice(0, -1).map((_, i) => `blob:page-${i + 1}`));
   });
 
   it("a page without scripts is not settled", async () => {

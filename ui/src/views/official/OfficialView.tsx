@@ -1,13 +1,13 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useAppServices } from "../../store/AppProvider";
 import type { XsltData } from "../../types/model";
 import { PRINT_REQUEST, SAVE_PDF_REQUEST } from "../print/usePrintActions";
 import { SearchBar } from "../toolbar/SearchBar";
 import { ViewToolbar } from "../toolbar/ViewToolbar";
 import { ensureHighlightStyles } from "./frameSearch";
-import { officialRendererFor } from "./renderer";
+import { officialPagesFor, type PageState } from "./renderer";
 import { useFrameSearch } from "./useFrameSearch";
 import "./official.css";
 
@@ -48,45 +48,39 @@ function catchWindowKeys(page: Document) {
   });
 }
 
-function usePage(rawXml: string, xsltContent: string) {
+// The document's page from the pages kept per document (made at once when not there yet), as
+// an in-memory address for the frame. Layout effects, so that a page already made is in the
+// frame in the view's first drawing.
+function usePage(xsltData: XsltData) {
   const { platform } = useAppServices();
-  const renderer = officialRendererFor(platform);
+  const pages = officialPagesFor(platform);
+  const [made, setMade] = useState<PageState>(() => pages.request(xsltData));
   const [pageUrl, setPageUrl] = useState<string | null>(null);
-  // The markup shown, for printing: the issuer's page alone, without the view's centring.
-  const [pageText, setPageText] = useState<string | null>(null);
-  const [renderError, setRenderError] = useState<string | null>(null);
 
-  useEffect(() => {
-    let current = true;
-    let held: string | null = null;
-    const show = (url: string, page: string) => {
-      if (!current) return false;
-      const before = held;
-      held = url;
-      setPageUrl(url);
-      setPageText(page);
-      setRenderError(null);
-      if (before) renderer.revokeBlob(before);
-      return true;
-    };
-    renderer.render(rawXml, xsltContent, show).catch((failure: unknown) => {
-      if (!current) return;
+  useLayoutEffect(() => {
+    setMade(pages.request(xsltData));
+    return pages.watch(xsltData, setMade);
+  }, [pages, xsltData]);
+
+  // One address at a time: released when the page changes and when the view goes away.
+  const page = made.page;
+  useLayoutEffect(() => {
+    if (page === null) {
       setPageUrl(null);
-      setPageText(null);
-      setRenderError((failure instanceof Error && failure.message) || RENDER_FAILED);
-    });
-    // One address at a time: released when the inputs change and when the view goes away.
-    return () => {
-      current = false;
-      if (held) renderer.revokeBlob(held);
-    };
-  }, [renderer, rawXml, xsltContent]);
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([page], { type: "text/html;charset=utf-8" }));
+    setPageUrl(url);
+    return () => URL.revokeObjectURL(url);
+  }, [page]);
 
-  return { pageUrl, pageText, renderError };
+  const renderError = made.error === null ? null : made.error || RENDER_FAILED;
+  // The markup shown, for printing: the issuer's page alone, without the view's centring.
+  return { pageUrl: page === null ? null : pageUrl, pageText: made.markup, renderError };
 }
 
 export function OfficialView({ xsltData }: { xsltData: XsltData }) {
-  const { pageUrl, pageText, renderError } = usePage(xsltData.raw_xml, xsltData.xslt_content);
+  const { pageUrl, pageText, renderError } = usePage(xsltData);
   const frame = useRef<HTMLIFrameElement>(null);
   const search = useFrameSearch(frame);
   const print = useMemo(() => ({ kind: "page" as const, html: renderError === null ? pageText : null }), [pageText, renderError]);

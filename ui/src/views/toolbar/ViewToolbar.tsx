@@ -40,7 +40,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
       <div className="toolbar-actions">
         <button
           type="button"
-          className="outline-button toolbar-search toolbar-print"
+          className="outline-button toolbar-action toolbar-print"
           title="Yazdır (Ctrl+P)"
           disabled={!idle}
           aria-busy={actions.running === "print"}
@@ -51,7 +51,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
         </button>
         <button
           type="button"
-          className="outline-button toolbar-search toolbar-pdf"
+          className="outline-button toolbar-action toolbar-pdf"
           title="PDF olarak kaydet (Ctrl+Shift+S)"
           disabled={!idle}
           aria-busy={actions.running === "pdf"}
