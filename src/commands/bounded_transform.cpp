@@ -82,9 +82,12 @@ void on_new_failure() {
     std::_Exit(3);
 }
 
-bool read_exactly(int fd, char* data, std::size_t size) {
+// Moves all `size` bytes through `io` (::read or ::write), going on after interruptions; false
+// when the other side ends or fails first.
+template <typename Buffer, typename Io>
+bool transfer_all(int fd, Buffer* data, std::size_t size, Io io) {
     while (size > 0) {
-        ssize_t n = ::read(fd, data, size);
+        ssize_t n = io(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -93,16 +96,9 @@ bool read_exactly(int fd, char* data, std::size_t size) {
     return true;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool read_exactly(int fd, char* data, std::size_t size) { return transfer_all(fd, data, size, ::read); }
+
+bool write_all(int fd, const char* data, std::size_t size) { return transfer_all(fd, data, size, ::write); }
 
 // The two lengths are sent first, as 8 little-endian bytes each.
 void put_length(std::string& frame, std::uint64_t length) {

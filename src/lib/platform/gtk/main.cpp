@@ -86,16 +86,23 @@ gboolean on_batch_input(gint fd, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-int run_print_batch() {
-    std::signal(SIGPIPE, SIG_IGN);
+// Connects GTK to the display; `what` names the window in the message when there is none.
+bool open_display(const char* what) {
     prefer_working_renderer();
     g_set_prgname(shell::kProgramName);
+    // GTK must not take options out of the argument list: every argument is a path.
     if (!gtk_init_check(nullptr, nullptr)) {
-        g_printerr("telvaro-ebelge: cannot open the batch window: no graphical display is available "
-                   "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
-        return 1;
+        g_printerr("telvaro-ebelge: cannot open %s: no graphical display is available "
+                   "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n", what);
+        return false;
     }
     watch_display_loss();
+    return true;
+}
+
+int run_print_batch() {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!open_display("the batch window")) return 1;
     static GtkBackend backend;
     static shell::Shell app(backend, shell::embedded_assets());
     app.attach();
@@ -139,16 +146,8 @@ int main(int argc, char** argv) {
     // exists, so no batch of this run is reading from them.
     ebelge::remove_stale_extractions(ebelge::ExtractionFolder::default_path());
 
-    prefer_working_renderer();
-    g_set_prgname(shell::kProgramName);
     g_set_application_name(shell::kWindowTitle);
-    // GTK must not take options out of the argument list: every argument is a path.
-    if (!gtk_init_check(nullptr, nullptr)) {
-        g_printerr("telvaro-ebelge: cannot open the window: no graphical display is available "
-                   "(DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached).\n");
-        return 1;
-    }
-    watch_display_loss();
+    if (!open_display("the window")) return 1;
 
     static GtkBackend backend;
     static shell::Shell app(backend, shell::embedded_assets());

@@ -1,5 +1,7 @@
 #include "page_printer.hpp"
 
+#include "lone_page.hpp"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -205,22 +207,7 @@ gboolean on_load_timeout(gpointer data) {
 
 // The given markup loads once; nothing it holds navigates anywhere afterwards.
 gboolean only_the_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-    auto* job = static_cast<PrintJob*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        webkit_policy_decision_use(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !job->started) {
-        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-        if (g_strcmp0(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)), "about:blank") == 0 &&
-            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
-            webkit_policy_decision_use(decision);
-            return TRUE;
-        }
-    }
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return decide_lone_page(decision, type, !static_cast<PrintJob*>(data)->started);
 }
 
 GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -228,17 +215,7 @@ GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { retu
 // A view for the markup alone: scripts off, and the page's policy forbids every fetch but
 // inline styles and data images.
 void make_alone_view(PrintJob* job) {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, FALSE);
-    webkit_settings_set_enable_javascript_markup(settings, FALSE);
-    webkit_settings_set_auto_load_images(settings, TRUE);
-    webkit_settings_set_enable_page_cache(settings, FALSE);
-    webkit_settings_set_enable_html5_local_storage(settings, FALSE);
-    webkit_settings_set_enable_html5_database(settings, FALSE);
-    webkit_settings_set_enable_media(settings, FALSE);
-    webkit_settings_set_enable_webgl(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    WebKitSettings* settings = lone_page_settings(false);
     job->view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", alone_context(), "settings", settings, nullptr));
     g_object_unref(settings);

@@ -1,5 +1,7 @@
 #include "page_settler.hpp"
 
+#include "lone_page.hpp"
+
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -140,23 +142,7 @@ gboolean on_timeout(gpointer data) {
 // The page loads once; anything it starts afterwards (a link, a form, location changes, a new
 // window) goes nowhere.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-    auto* s = static_cast<Settling*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        webkit_policy_decision_use(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !s->loaded_once) {
-        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (g_strcmp0(uri, "about:blank") == 0 && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
-            !webkit_navigation_action_is_user_gesture(action)) {
-            webkit_policy_decision_use(decision);
-            return TRUE;
-        }
-    }
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return decide_lone_page(decision, type, !static_cast<Settling*>(data)->loaded_once);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -175,23 +161,7 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
     return TRUE;
 }
 
-WebKitSettings* settle_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_enable_page_cache(settings, FALSE);
-    webkit_settings_set_enable_html5_local_storage(settings, FALSE);
-    webkit_settings_set_enable_html5_database(settings, FALSE);
-    webkit_settings_set_enable_media(settings, FALSE);
-    webkit_settings_set_enable_webaudio(settings, FALSE);
-    webkit_settings_set_enable_webgl(settings, FALSE);
-    webkit_settings_set_auto_load_images(settings, TRUE);
-    return settings;
-}
+WebKitSettings* settle_settings() { return lone_page_settings(true); }
 
 // A view made ahead, its web process started on an empty page, so that the next page does
 // not wait for one. Each page still gets a view (and a process) of its own.

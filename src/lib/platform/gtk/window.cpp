@@ -6,6 +6,7 @@
 #include "gtk_backend.hpp"
 #include "lib/shell/navigation.hpp"
 #include "lib/shell/page.hpp"
+#include "lone_page.hpp"
 
 namespace ebelge::platform {
 namespace {
@@ -153,11 +154,7 @@ WebKitWebContext* make_web_context(bool batch) {
 }
 
 WebKitSettings* make_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    WebKitSettings* settings = hardened_settings();
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_zoom_text_only(settings, FALSE);
     return settings;

@@ -1,10 +1,11 @@
 // The row above both document views: the view switch ("Resmi" / "Detaylı"), the signature seal
 // (so the issuer's own page never hides that a document was changed), print, save as PDF and
 // the search button.
+import type { ReactNode } from "react";
 import { useActiveEntry, useAppDispatch, useAppState } from "../../store/AppProvider";
 import type { ViewMode } from "../../store/types";
 import { FileDownIcon, PrinterIcon, SearchIcon, SpinnerIcon } from "../../theme/icons";
-import type { PrintSource } from "../print/printJobs";
+import type { PrintJobKind, PrintSource } from "../print/printJobs";
 import { usePrintActions } from "../print/usePrintActions";
 import { SignatureSeal } from "../signature/SignatureSeal";
 import { SegmentedControl } from "./SegmentedControl";
@@ -15,6 +16,37 @@ export interface ViewToolbarProps {
   onSearch: () => void;
   // What "Yazdır" and "PDF olarak kaydet" print for this view.
   print: PrintSource;
+}
+
+interface JobButtonProps {
+  job: PrintJobKind;
+  running: PrintJobKind | null;
+  disabled: boolean;
+  onClick: () => void;
+  title: string;
+  label: string;
+  busyLabel: string;
+  icon: ReactNode;
+  // The narrowest window that still shows the label.
+  labelFrom: "from-sm" | "from-md";
+}
+
+// A print job's button: its icon and label, or a spinner and the busy label while its job runs.
+function JobButton({ job, running, disabled, onClick, title, label, busyLabel, icon, labelFrom }: JobButtonProps) {
+  const busy = running === job;
+  return (
+    <button
+      type="button"
+      className={`outline-button toolbar-action toolbar-${job}`}
+      title={title}
+      disabled={disabled}
+      aria-busy={busy}
+      onClick={onClick}
+    >
+      {busy ? <SpinnerIcon size={16} className="toolbar-spin" /> : icon}
+      <span className={labelFrom}>{busy ? busyLabel : label}</span>
+    </button>
+  );
 }
 
 export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
@@ -38,28 +70,28 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
       />
       {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
       <div className="toolbar-actions">
-        <button
-          type="button"
-          className="outline-button toolbar-action toolbar-print"
-          title="Yazdır (Ctrl+P)"
+        <JobButton
+          job="print"
+          running={actions.running}
           disabled={!idle}
-          aria-busy={actions.running === "print"}
           onClick={actions.print}
-        >
-          {actions.running === "print" ? <SpinnerIcon size={16} className="toolbar-spin" /> : <PrinterIcon size={16} />}
-          <span className="from-sm">{actions.running === "print" ? "Yazdırılıyor…" : "Yazdır"}</span>
-        </button>
-        <button
-          type="button"
-          className="outline-button toolbar-action toolbar-pdf"
-          title="PDF olarak kaydet (Ctrl+Shift+S)"
+          title="Yazdır (Ctrl+P)"
+          label="Yazdır"
+          busyLabel="Yazdırılıyor…"
+          icon={<PrinterIcon size={16} />}
+          labelFrom="from-sm"
+        />
+        <JobButton
+          job="pdf"
+          running={actions.running}
           disabled={!idle}
-          aria-busy={actions.running === "pdf"}
           onClick={actions.savePdf}
-        >
-          {actions.running === "pdf" ? <SpinnerIcon size={16} className="toolbar-spin" /> : <FileDownIcon size={16} />}
-          <span className="from-md">{actions.running === "pdf" ? "Kaydediliyor…" : "PDF olarak kaydet"}</span>
-        </button>
+          title="PDF olarak kaydet (Ctrl+Shift+S)"
+          label="PDF olarak kaydet"
+          busyLabel="Kaydediliyor…"
+          icon={<FileDownIcon size={16} />}
+          labelFrom="from-md"
+        />
         <button type="button" className="outline-button toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
           <SearchIcon size={16} />
           <span className="from-sm">Ara</span>
