@@ -6,6 +6,10 @@
 
 namespace ebelge::platform {
 
+// A web context of its own: its pages run in their own web process, with no storage on disk, no
+// scheme of ours and no script message handler.
+WebKitWebContext* new_lone_page_context();
+
 // No developer tools, no windows opened by scripts, no file access from file addresses.
 WebKitSettings* hardened_settings();
 

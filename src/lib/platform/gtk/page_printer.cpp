@@ -36,11 +36,7 @@ GtkPageSetup* a4_setup() {
 // A page printed alone runs in a context of its own: no storage on disk, no scheme of ours, no
 // message handler; its own web process.
 WebKitWebContext* alone_context() {
-    static WebKitWebContext* context = [] {
-        WebKitWebContext* made = webkit_web_context_new_ephemeral();
-        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        return made;
-    }();
+    static WebKitWebContext* context = new_lone_page_context();
     return context;
 }
 

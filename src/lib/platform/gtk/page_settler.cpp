@@ -23,11 +23,7 @@ std::string json_string(const char* text, std::size_t size) { return std::string
 // A context of its own: its pages run in their own web process, with no storage on disk,
 // no custom scheme and no script message handler.
 WebKitWebContext* settle_context() {
-    static WebKitWebContext* context = [] {
-        WebKitWebContext* made = webkit_web_context_new_ephemeral();
-        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        return made;
-    }();
+    static WebKitWebContext* context = new_lone_page_context();
     return context;
 }
 

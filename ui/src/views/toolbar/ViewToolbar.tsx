@@ -18,11 +18,8 @@ export interface ViewToolbarProps {
   print: PrintSource;
 }
 
-interface JobButtonProps {
+interface JobButtonText {
   job: PrintJobKind;
-  running: PrintJobKind | null;
-  disabled: boolean;
-  onClick: () => void;
   title: string;
   label: string;
   busyLabel: string;
@@ -30,6 +27,24 @@ interface JobButtonProps {
   // The narrowest window that still shows the label.
   labelFrom: "from-sm" | "from-md";
 }
+
+interface JobButtonProps extends JobButtonText {
+  running: PrintJobKind | null;
+  disabled: boolean;
+  onClick: () => void;
+}
+
+const JOB_BUTTONS: JobButtonText[] = [
+  { job: "print", title: "Yazdır (Ctrl+P)", label: "Yazdır", busyLabel: "Yazdırılıyor…", icon: <PrinterIcon size={16} />, labelFrom: "from-sm" },
+  {
+    job: "pdf",
+    title: "PDF olarak kaydet (Ctrl+Shift+S)",
+    label: "PDF olarak kaydet",
+    busyLabel: "Kaydediliyor…",
+    icon: <FileDownIcon size={16} />,
+    labelFrom: "from-md",
+  },
+];
 
 // A print job's button: its icon and label, or a spinner and the busy label while its job runs.
 function JobButton({ job, running, disabled, onClick, title, label, busyLabel, icon, labelFrom }: JobButtonProps) {
@@ -70,28 +85,15 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
       />
       {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
       <div className="toolbar-actions">
-        <JobButton
-          job="print"
-          running={actions.running}
-          disabled={!idle}
-          onClick={actions.print}
-          title="Yazdır (Ctrl+P)"
-          label="Yazdır"
-          busyLabel="Yazdırılıyor…"
-          icon={<PrinterIcon size={16} />}
-          labelFrom="from-sm"
-        />
-        <JobButton
-          job="pdf"
-          running={actions.running}
-          disabled={!idle}
-          onClick={actions.savePdf}
-          title="PDF olarak kaydet (Ctrl+Shift+S)"
-          label="PDF olarak kaydet"
-          busyLabel="Kaydediliyor…"
-          icon={<FileDownIcon size={16} />}
-          labelFrom="from-md"
-        />
+        {JOB_BUTTONS.map((button) => (
+          <JobButton
+            key={button.job}
+            {...button}
+            running={actions.running}
+            disabled={!idle}
+            onClick={button.job === "print" ? actions.print : actions.savePdf}
+          />
+        ))}
         <button type="button" className="outline-button toolbar-search" title="Ara (Ctrl+F)" onClick={onSearch}>
           <SearchIcon size={16} />
           <span className="from-sm">Ara</span>
