@@ -2,6 +2,7 @@
 # Sets up, builds and starts the viewer. With no file given it opens a small sample invoice.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/node-path.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 if [ $# -eq 0 ]; then set -- "$root/tests/fixtures/sample-invoice.xml"; fi

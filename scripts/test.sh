@@ -2,6 +2,7 @@
 # Sets up, builds and runs every test: each stage in scripts/ci/ runs in name order.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/node-path.sh"
 "$root/scripts/setup.sh" || exit 1
 "$root/scripts/build.sh" || exit 1
 passed=0; failed=0; failed_names=()
