@@ -20,11 +20,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The interface's build tools (Vite, Vitest, ESLint) need Node.js 20.19 or newer. Debian 12's own
-# nodejs is 18: then Node.js 20 comes from the npm registry's node-linux-<arch> package (the
-# binary ships inside it) into .tools/node, which scripts/node-path.sh puts first on PATH.
+# The interface's build tools (Vite, Vitest, ESLint) need Node.js 20.19 or newer, and its lock file
+# an npm that installs each platform's optional packages (npm 10 or newer). Debian 12's own nodejs
+# is 18 with npm 9: then Node.js 20 and npm 11 come from the npm registry (node-linux-<arch> ships
+# the binary inside it) into .tools/node, which scripts/node-path.sh puts first on PATH.
 node_is_new_enough() {
-  node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null
+  node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null &&
+    [ "$(npm -v 2>/dev/null | cut -d. -f1)" -ge 10 ] 2>/dev/null
 }
 . "$root/scripts/node-path.sh"
 if ! node_is_new_enough; then
@@ -33,11 +35,13 @@ if ! node_is_new_enough; then
     aarch64) node_arch=arm64 ;;
     *) echo "setup: the interface needs Node.js 20.19 or newer; install it for $(uname -m), then run this again." >&2; exit 1 ;;
   esac
-  echo "setup: Node.js $(node -v 2>/dev/null || echo none) is too old for the interface's tools; adding Node.js 20 in .tools/node"
+  echo "setup: Node.js $(node -v 2>/dev/null || echo none) with npm $(npm -v 2>/dev/null || echo none) is too old for the interface's tools; adding Node.js 20 and npm 11 in .tools/node"
   rm -rf "$root/.tools/node" "$root/.tools/node.part"
   mkdir -p "$root/.tools/node.part/bin"
-  npm install --no-save --no-audit --no-fund --prefix "$root/.tools/node.part" "node-linux-$node_arch@20.20.2"
+  npm install --no-save --no-audit --no-fund --prefix "$root/.tools/node.part" "node-linux-$node_arch@20.20.2" npm@11.6.2
   ln -s "../node_modules/node-linux-$node_arch/bin/node" "$root/.tools/node.part/bin/node"
+  ln -s ../node_modules/npm/bin/npm-cli.js "$root/.tools/node.part/bin/npm"
+  ln -s ../node_modules/npm/bin/npx-cli.js "$root/.tools/node.part/bin/npx"
   mv "$root/.tools/node.part" "$root/.tools/node"
   . "$root/scripts/node-path.sh"
   node_is_new_enough || { echo "setup: the added Node.js does not run here: $(node -v 2>&1)" >&2; exit 1; }
