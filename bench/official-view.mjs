@@ -39,11 +39,9 @@ function xsltprocMs(file) {
   return median(times);
 }
 
-// Clicks "Resmi" and resolves when the frame's page holds `number` and two frames have been drawn.
-const CHOOSE_AND_WAIT = `
-  const [frameSelector, number, done] = arguments;
-  const start = performance.now();
-  [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Resmi').click();
+// Resolves with the time since `start` once the frame's page holds `number` and two frames have
+// been drawn after it. Put after the step that starts the measure.
+const WAIT_DRAWN = `
   const check = () => {
     const frame = document.querySelector(frameSelector);
     const doc = frame && frame.contentDocument;
@@ -53,20 +51,19 @@ const CHOOSE_AND_WAIT = `
   };
   check();`;
 
-// Hands `path` to the window as the host does and resolves when its tab's official page holds
-// `number` and two frames have been drawn.
+// Clicks "Resmi", then waits for the page to be drawn.
+const CHOOSE_AND_WAIT = `
+  const [frameSelector, number, done] = arguments;
+  const start = performance.now();
+  [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Resmi').click();
+  ${WAIT_DRAWN}`;
+
+// Hands `path` to the window as the host does, then waits for its tab's official page to be drawn.
 const OPEN_AND_WAIT = `
   const [frameSelector, file, number, done] = arguments;
   const start = performance.now();
   window.dispatchEvent(new CustomEvent('telvaro-host-event', { detail: { event: 'open-files', paths: [file] } }));
-  const check = () => {
-    const frame = document.querySelector(frameSelector);
-    const doc = frame && frame.contentDocument;
-    if (doc && doc.readyState === 'complete' && doc.body && doc.body.textContent.includes(number)) {
-      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-    } else setTimeout(check, 1);
-  };
-  check();`;
+  ${WAIT_DRAWN}`;
 
 const rows = [];
 try {
