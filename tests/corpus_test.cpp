@@ -34,15 +34,24 @@ std::string cell(const std::string& s) {
 }
 
 // Rows of the table: | file | root | profile | type | currency | lines | xslt | signature | withholding | size |
-std::vector<Row> table_rows() {
-    std::ifstream in(corpus_dir() / "SOURCES.md");
-    std::vector<Row> rows;
+// The cells of each document's row in a corpus folder's SOURCES.md table.
+std::vector<std::vector<std::string>> document_table(const fs::path& dir) {
+    std::ifstream in(dir / "SOURCES.md");
+    std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("| ", 0) != 0) continue;
         std::vector<std::string> cells;
         std::stringstream ss(line.substr(1));
         for (std::string c; std::getline(ss, c, '|');) cells.push_back(cell(c));
         if (cells.size() < 10 || cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".xml") continue;
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+std::vector<Row> table_rows() {
+    std::vector<Row> rows;
+    for (const auto& cells : document_table(corpus_dir())) {
         rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[7], cells[8]});
     }
     return rows;
@@ -93,14 +102,8 @@ struct KindRow {
     std::string file, root, profile, type, currency, lines;
 };
 std::vector<KindRow> more_kinds_rows(const fs::path& dir) {
-    std::ifstream in(dir / "SOURCES.md");
     std::vector<KindRow> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("| ", 0) != 0) continue;
-        std::vector<std::string> cells;
-        std::stringstream ss(line.substr(1));
-        for (std::string c; std::getline(ss, c, '|');) cells.push_back(cell(c));
-        if (cells.size() < 10 || cells[0].size() < 4 || cells[0].substr(cells[0].size() - 4) != ".xml") continue;
+    for (const auto& cells : document_table(dir)) {
         rows.push_back({cells[0], cells[5], cells[6], cells[7], cells[8], cells[9]});
     }
     return rows;
