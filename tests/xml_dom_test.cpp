@@ -60,6 +60,52 @@ TEST(XmlDom, PlainTextAndLineEndsKeptAsWritten) {
     EXPECT_EQ(doc.root().first_child().value(), "\n  line one\n  line two\n");
 }
 
+TEST(XmlDom, LineEndsAloneOrInTextBecomeOneLineFeed) {
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"<a>\r</a>", "\n"},          {"<a>\n</a>", "\n"},           {"<a>\r\n</a>", "\n"},
+        {"<a>x\ry</a>", "x\ny"},      {"<a>\r\rx\r\n</a>", "\n\nx\n"}, {"<a>x\n\r\ny\n</a>", "x\n\ny\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        Document doc;
+        ASSERT_TRUE(doc.load(text)) << c.text;
+        EXPECT_EQ(doc.root().first_child().value(), c.value) << c.text;
+    }
+}
+
+TEST(XmlDom, ElementNamesFindTheSameNodesAsTheirTexts) {
+    const std::string text =
+        "<r xmlns='urn:r' xmlns:o='urn:o'>\n<a>1</a><o:b/><b>2</b>text<a>3</a><b>4</b><c><a>5</a></c></r>";
+    Document doc;
+    ASSERT_TRUE(doc.load(text));
+    const Node root = doc.root();
+    const ebelge::xml::ElementName names[] = {doc.element_name("urn:r", "b"), doc.element_name("urn:r", "a"),
+                                              doc.element_name("urn:o", "b"), doc.element_name("urn:r", "none"),
+                                              doc.element_name("urn:x", "a")};
+    EXPECT_TRUE(names[0] && names[1] && names[2]);
+    EXPECT_FALSE(names[3] || names[4]);
+    Node found[5];
+    root.first_children(names, found, 5);
+    EXPECT_EQ(found[0], root.first_child_element("urn:r", "b"));
+    EXPECT_EQ(found[1], root.first_child_element("urn:r", "a"));
+    EXPECT_EQ(found[2], root.first_child_element("urn:o", "b"));
+    EXPECT_EQ(found[0].first_child().value(), "2");
+    EXPECT_EQ(found[1].first_child().value(), "1");
+    EXPECT_TRUE(found[2].has_name(names[2]));
+    EXPECT_FALSE(found[3] || found[4]);
+    // Sibling steps by a looked-up name walk the same elements as by the name's texts.
+    std::string values;
+    for (Node a = root.first_child_element(names[1]); a; a = a.next_sibling_element(names[1]))
+        values += a.first_child().value();
+    EXPECT_EQ(values, "13");  // the <a> inside <c> is no sibling
+    EXPECT_EQ(root.first_child_element(names[1]).next_sibling_element(names[1]),
+              root.first_child_element("urn:r", "a").next_sibling_element("urn:r", "a"));
+    EXPECT_FALSE(root.first_child_element(names[3]));
+}
+
 TEST(XmlDom, CommentsAndProcessingInstructionsAreNodes) {
     const std::string text = "<?xml version='1.0'?><!--before--><a><!--c-->text<?pi some data?></a><?after x?>";
     Document doc;

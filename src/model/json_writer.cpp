@@ -68,10 +68,15 @@ public:
     void EndObject() { close('}'); }
     void StartArray() { open('['); }
     void EndArray() { close(']'); }
+    // Keys are the model's own names, which need no escaping: copied as they are.
     void Key(const char* text, std::size_t size) {
         value_start();
-        quoted(text, size);
-        put(':');
+        need(size + 3);
+        *at_++ = '"';
+        std::memcpy(at_, text, size);
+        at_ += size;
+        *at_++ = '"';
+        *at_++ = ':';
         after_key_ = true;
     }
     void String(const char* text, std::size_t size) {

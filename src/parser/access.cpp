@@ -68,7 +68,10 @@ std::optional<std::string_view> element_text(Node element) {
 }
 
 std::optional<std::string_view> child_text(Node parent, std::string_view namespace_uri, std::string_view local_name) {
-    const Node child = first_child(parent, namespace_uri, local_name);
+    return text_of(first_child(parent, namespace_uri, local_name));
+}
+
+std::optional<std::string_view> text_of(Node child) {
     if (!child) return std::nullopt;
     const auto text = element_text(child);
     if (!text) return std::nullopt;
@@ -101,22 +104,35 @@ std::optional<std::string> optional_text(Node parent, std::string_view namespace
     return std::string(*text);
 }
 
+std::string required_text_of(Node child) {
+    const auto text = text_of(child);
+    return text ? std::string(*text) : std::string();
+}
+
+std::optional<std::string> optional_text_of(Node child) {
+    const auto text = text_of(child);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
 std::optional<std::string> optional_path_text(Node parent, std::initializer_list<QName> steps) {
     const auto text = path_text(parent, steps);
     if (!text) return std::nullopt;
     return std::string(*text);
 }
 
-MoneyAmount amount(Node parent, std::string_view local_name) {
-    const Node element = first_child(parent, ns::cbc, local_name);
+MoneyAmount amount(Node parent, std::string_view local_name) { return amount_of(first_child(parent, ns::cbc, local_name)); }
+
+MoneyAmount amount_of(Node element) {
     const auto text = element ? element_text(element) : std::nullopt;
     const auto currency = element ? element.attribute("currencyID") : std::nullopt;
     return {text ? std::string(trim_white_space(*text)) : std::string("0"),
             currency ? std::string(*currency) : std::string("TRY")};
 }
 
-Quantity quantity(Node line, std::string_view local_name) {
-    const Node element = first_child(line, ns::cbc, local_name);
+Quantity quantity(Node line, std::string_view local_name) { return quantity_of(first_child(line, ns::cbc, local_name)); }
+
+Quantity quantity_of(Node element) {
     const auto text = element ? element_text(element) : std::nullopt;
     const auto unit = element ? element.attribute("unitCode") : std::nullopt;
     return {text ? std::string(trim_white_space(*text)) : std::string("0"),

@@ -87,6 +87,11 @@ std::optional<std::string_view> element_text(Node element);
 // the child is missing or has no text; "" when the text is whitespace only.
 std::optional<std::string_view> child_text(Node parent, std::string_view namespace_uri, std::string_view local_name);
 
+// The child-text rule on a child already found (a null handle: nothing).
+std::optional<std::string_view> text_of(Node child);
+std::string required_text_of(Node child);
+std::optional<std::string> optional_text_of(Node child);
+
 // Path-text rule: first-child lookups along all steps but the last, then the
 // child-text rule for the last step. Nothing when any step is missing.
 std::optional<std::string_view> path_text(Node parent, std::initializer_list<QName> steps);
@@ -103,6 +108,9 @@ std::optional<std::string> optional_path_text(Node parent, std::initializer_list
 // currency = `currencyID` or "TRY".
 MoneyAmount amount(Node parent, std::string_view local_name);
 
+// The amount rule on an element already found (a null handle: "0" / "TRY").
+MoneyAmount amount_of(Node element);
+
 // Quantity rule on cbc:<local_name> under `line`: quantity = trimmed text or "0";
 // unit = `unitCode` or "C62".
 struct Quantity {
@@ -110,5 +118,6 @@ struct Quantity {
     std::string unit_code;
 };
 Quantity quantity(Node line, std::string_view local_name);
+Quantity quantity_of(Node element);  // on an element already found
 
 }  // namespace ebelge::xml

@@ -24,45 +24,96 @@ AllowanceCharge read_allowance_charge(Node a) {
     return charge;
 }
 
-InvoiceLine read_line(Node l, std::string_view quantity_name) {
-    InvoiceLine line;
-    line.id = required_text(l, ns::cbc, "ID");
-    auto q = quantity(l, quantity_name);
-    line.quantity = std::move(q.value);
-    line.unit_code = std::move(q.unit_code);
-    line.line_amount = amount(l, "LineExtensionAmount");
-    if (const Node item = first_child(l, ns::cac, "Item")) {
-        line.item_name = required_text(item, ns::cbc, "Name");
-        line.sellers_item_id = optional_path_text(item, {{ns::cac, "SellersItemIdentification"}, {ns::cbc, "ID"}});
-        line.buyers_item_id = optional_path_text(item, {{ns::cac, "BuyersItemIdentification"}, {ns::cbc, "ID"}});
-        line.item_description = optional_text(item, ns::cbc, "Description");
-    }
-    if (const Node price = first_child(l, ns::cac, "Price")) line.price = amount(price, "PriceAmount");
-    for (const Node a : children(l, ns::cac, "AllowanceCharge")) line.allowance_charges.push_back(read_allowance_charge(a));
-    line.tax_total = first_tax_total(l, "TaxTotal");
-    line.withholding_tax_total = first_tax_total(l, "WithholdingTaxTotal");
-    return line;
-}
+// The names lines and tax totals are read by, looked up once per document: a large invoice
+// has many lines, and each looks for a dozen children.
+struct TaxNames {
+    explicit TaxNames(const Document& d)
+        : tax_amount(d.element_name(ns::cbc, "TaxAmount")),
+          subtotal(d.element_name(ns::cac, "TaxSubtotal")),
+          taxable_amount(d.element_name(ns::cbc, "TaxableAmount")),
+          percent(d.element_name(ns::cbc, "Percent")),
+          category(d.element_name(ns::cac, "TaxCategory")),
+          id(d.element_name(ns::cbc, "ID")),
+          scheme(d.element_name(ns::cac, "TaxScheme")),
+          name(d.element_name(ns::cbc, "Name")) {}
+    ElementName tax_amount, subtotal, taxable_amount, percent, category, id, scheme, name;
+};
 
-}  // namespace
-
-TaxTotal read_tax_total(Node t) {
+TaxTotal read_tax_total(Node t, const TaxNames& n) {
     TaxTotal total;
-    total.tax_amount = amount(t, "TaxAmount");
-    for (const Node s : children(t, ns::cac, "TaxSubtotal")) {
+    total.tax_amount = amount_of(t.first_child_element(n.tax_amount));
+    for (Node s = t.first_child_element(n.subtotal); s; s = s.next_sibling_element(n.subtotal)) {
+        enum { TaxAmount, TaxableAmount, Percent, Category, Count };
+        const ElementName names[Count] = {n.tax_amount, n.taxable_amount, n.percent, n.category};
+        Node found[Count];
+        s.first_children(names, found, Count);
         TaxSubtotal sub;
-        sub.tax_amount = amount(s, "TaxAmount");
-        sub.taxable_amount = amount(s, "TaxableAmount");
-        sub.percent = optional_text(s, ns::cbc, "Percent");
-        if (const Node category = first_child(s, ns::cac, "TaxCategory")) {
-            sub.tax_code = optional_text(category, ns::cbc, "ID");
-            if (const Node scheme = first_child(category, ns::cac, "TaxScheme"))
-                sub.tax_name = optional_text(scheme, ns::cbc, "Name");
+        sub.tax_amount = amount_of(found[TaxAmount]);
+        sub.taxable_amount = amount_of(found[TaxableAmount]);
+        sub.percent = optional_text_of(found[Percent]);
+        if (const Node category = found[Category]) {
+            sub.tax_code = optional_text_of(category.first_child_element(n.id));
+            if (const Node scheme = category.first_child_element(n.scheme))
+                sub.tax_name = optional_text_of(scheme.first_child_element(n.name));
         }
         total.tax_subtotals.push_back(std::move(sub));
     }
     return total;
 }
+
+struct LineNames {
+    LineNames(const Document& d, std::string_view quantity_name)
+        : tax(d),
+          line{tax.id,
+               d.element_name(ns::cbc, quantity_name),
+               d.element_name(ns::cbc, "LineExtensionAmount"),
+               d.element_name(ns::cac, "Item"),
+               d.element_name(ns::cac, "Price"),
+               d.element_name(ns::cac, "AllowanceCharge"),
+               d.element_name(ns::cac, "TaxTotal"),
+               d.element_name(ns::cac, "WithholdingTaxTotal")},
+          item{tax.name, d.element_name(ns::cac, "SellersItemIdentification"),
+               d.element_name(ns::cac, "BuyersItemIdentification"), d.element_name(ns::cbc, "Description")},
+          price_amount(d.element_name(ns::cbc, "PriceAmount")) {}
+    enum { Id, Quantity, LineAmount, Item, Price, AllowanceCharge, TaxTotal, WithholdingTaxTotal, LineCount };
+    enum { Name, SellersId, BuyersId, Description, ItemCount };
+    TaxNames tax;
+    ElementName line[LineCount];
+    ElementName item[ItemCount];
+    ElementName price_amount;
+};
+
+InvoiceLine read_line(Node l, const LineNames& n) {
+    Node found[LineNames::LineCount];
+    l.first_children(n.line, found, LineNames::LineCount);
+    InvoiceLine line;
+    line.id = required_text_of(found[LineNames::Id]);
+    auto q = quantity_of(found[LineNames::Quantity]);
+    line.quantity = std::move(q.value);
+    line.unit_code = std::move(q.unit_code);
+    line.line_amount = amount_of(found[LineNames::LineAmount]);
+    if (const Node item = found[LineNames::Item]) {
+        Node in_item[LineNames::ItemCount];
+        item.first_children(n.item, in_item, LineNames::ItemCount);
+        line.item_name = required_text_of(in_item[LineNames::Name]);
+        const auto id_in = [&](Node identification) {
+            return identification ? optional_text_of(identification.first_child_element(n.tax.id)) : std::nullopt;
+        };
+        line.sellers_item_id = id_in(in_item[LineNames::SellersId]);
+        line.buyers_item_id = id_in(in_item[LineNames::BuyersId]);
+        line.item_description = optional_text_of(in_item[LineNames::Description]);
+    }
+    if (const Node price = found[LineNames::Price]) line.price = amount_of(price.first_child_element(n.price_amount));
+    for (Node a = found[LineNames::AllowanceCharge]; a; a = a.next_sibling_element(n.line[LineNames::AllowanceCharge]))
+        line.allowance_charges.push_back(read_allowance_charge(a));
+    if (const Node t = found[LineNames::TaxTotal]) line.tax_total = read_tax_total(t, n.tax);
+    if (const Node t = found[LineNames::WithholdingTaxTotal]) line.withholding_tax_total = read_tax_total(t, n.tax);
+    return line;
+}
+
+}  // namespace
+
+TaxTotal read_tax_total(Node t) { return read_tax_total(t, TaxNames(*t.document())); }
 
 namespace {
 
@@ -102,11 +153,13 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
     }
 
     // Counted first: lines are large, and growing the vector would move every one made so far.
-    const auto lines = children(r, ns::cac, names.line);
+    const ElementName line_name = r.document()->element_name(ns::cac, names.line);
     std::size_t count = 0;
-    for ([[maybe_unused]] const Node line : lines) ++count;
+    for (Node line = r.first_child_element(line_name); line; line = line.next_sibling_element(line_name)) ++count;
     d.lines.reserve(count);
-    for (const Node line : lines) d.lines.push_back(read_line(line, names.line_quantity));
+    const LineNames line_names(*r.document(), names.line_quantity);
+    for (Node line = r.first_child_element(line_name); line; line = line.next_sibling_element(line_name))
+        d.lines.push_back(read_line(line, line_names));
     return d;
 }
 

@@ -27,6 +27,21 @@ struct StringHash {
     }
 };
 
+// Equal bytes, compared a word at a time in line: names are some tens of bytes, and a call
+// to memcmp for each start tag showed in the profile.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+    std::uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < n; ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    return diff == 0;
+}
+
 }  // namespace
 
 // Builds a Document from expat's events. Open elements are kept on an explicit
@@ -77,8 +92,7 @@ struct Builder : detail::Session {
     std::uint32_t intern_name(const char* expat_name) {
         const std::string_view key(expat_name);
         RecentName& slot = recent[quick_hash(key)];
-        if (slot.id != no_node && slot.size == key.size() &&
-            std::memcmp(full_names[slot.id].data(), key.data(), key.size()) == 0)
+        if (slot.id != no_node && slot.size == key.size() && same_bytes(full_names[slot.id].data(), key.data(), key.size()))
             return slot.id;
         if (auto it = name_ids.find(key); it != name_ids.end()) {
             slot = {it->second, static_cast<std::uint32_t>(key.size())};
@@ -190,10 +204,14 @@ struct Builder : detail::Session {
         const std::uint32_t at = b.current_offset();
         bool raw = false;
         if (XML_GetCurrentByteCount(b.parser) == len) {
-            int ctx_offset = 0, ctx_size = 0;
-            const char* ctx = XML_GetInputContext(b.parser, &ctx_offset, &ctx_size);
-            raw = (ctx != nullptr && data == ctx + ctx_offset) ||
-                  (at + n <= b.doc.source_.size() && std::memcmp(data, b.doc.source_.data() + at, n) == 0);
+            if (n == 1) {  // a line end comes alone, from a buffer of expat's own
+                raw = at < b.doc.source_.size() && b.doc.source_[at] == *data;
+            } else {
+                int ctx_offset = 0, ctx_size = 0;
+                const char* ctx = XML_GetInputContext(b.parser, &ctx_offset, &ctx_size);
+                raw = (ctx != nullptr && data == ctx + ctx_offset) ||
+                      (at + n <= b.doc.source_.size() && std::memcmp(data, b.doc.source_.data() + at, n) == 0);
+            }
         }
         if (b.text_run_open) {
             auto& r = b.doc.node(b.open.back().last_child);
@@ -358,6 +376,35 @@ Node Node::next_sibling_element(std::string_view namespace_uri, std::string_view
     if (info == no_node) return {};
     return doc_->scan_for(doc_->node(id_).next_sibling, info);
 }
+
+Node Node::first_child_element(ElementName name) const {
+    if (!*this || !name) return {};
+    return doc_->scan_for(doc_->node(id_).first_child, name.info_);
+}
+
+Node Node::next_sibling_element(ElementName name) const {
+    if (!*this || !name) return {};
+    return doc_->scan_for(doc_->node(id_).next_sibling, name.info_);
+}
+
+void Node::first_children(const ElementName* names, Node* found, std::size_t count) const {
+    for (std::size_t i = 0; i < count; ++i) found[i] = {};
+    if (!*this) return;
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < count; ++i) missing += names[i] ? 1 : 0;
+    for (NodeId id = doc_->node(id_).first_child; id != no_node && missing > 0;) {
+        const auto& r = doc_->node(id);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (r.info == names[i].info_ && !found[i]) {
+                found[i] = {doc_, id};
+                --missing;
+            }
+        }
+        id = r.next_sibling;
+    }
+}
+
+bool Node::has_name(ElementName name) const { return *this && name && doc_->node(id_).info == name.info_; }
 
 NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & kind_mask); }
 

@@ -59,6 +59,20 @@ struct Span {
 class Document;
 class Node;
 
+// An element name looked up once in a document (Document::element_name): testing a node against
+// it compares one word. Valid only for the document that made it.
+class ElementName {
+public:
+    ElementName() = default;
+    explicit operator bool() const { return info_ != no_node; }  // false: no element has it
+
+private:
+    friend class Document;
+    friend class Node;
+    explicit ElementName(std::uint32_t info) : info_(info) {}
+    std::uint32_t info_ = no_node;
+};
+
 // One attribute of an element.
 struct Attribute {
     std::string_view namespace_uri;  // empty when the attribute has no namespace
@@ -112,6 +126,13 @@ public:
     // name (a null handle when there is none). The same as testing each node's names, faster.
     Node first_child_element(std::string_view namespace_uri, std::string_view local_name) const;
     Node next_sibling_element(std::string_view namespace_uri, std::string_view local_name) const;
+    Node first_child_element(ElementName name) const;
+    Node next_sibling_element(ElementName name) const;
+    bool has_name(ElementName name) const;  // an element with that name
+    // For each of `count` names, the first child element with it (a null handle when none), in
+    // one pass over the children: the same nodes as first_child_element for each name.
+    void first_children(const ElementName* names, Node* found, std::size_t count) const;
+    const Document* document() const { return doc_; }
 
     // Elements only (empty otherwise).
     std::string_view namespace_uri() const;  // empty when in no namespace
@@ -152,6 +173,9 @@ public:
     Node root() const;  // the document element; a null handle when nothing is loaded
     std::string_view text() const { return source_; }
     std::size_t node_count() const { return node_count_; }
+    ElementName element_name(std::string_view namespace_uri, std::string_view local_name) const {
+        return ElementName(element_info(namespace_uri, local_name));
+    }
 
 private:
     friend class Node;
