@@ -113,6 +113,7 @@ Result<Done> Session::run(std::string_view text) {
         const std::size_t take = std::min(chunk, text.size() - pos);
         const bool last = pos + take == text.size();
         const std::uint64_t events_before = events;
+        ++chunks;
         const XML_Status status = XML_Parse(parser, text.data() + pos, static_cast<int>(take), last ? XML_TRUE : XML_FALSE);
         pos += take;
         if (status != XML_STATUS_OK) {

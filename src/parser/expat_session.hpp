@@ -27,6 +27,7 @@ SplitName split_name(std::string_view expat_name);
 struct Session {
     XML_Parser parser = nullptr;
     std::uint64_t events = 0;  // bumped by every handler: lets the feeder see progress
+    std::uint64_t chunks = 0;  // input chunks handed to expat so far
     bool refused = false;  // a handler stopped the parser with its own message:
     HostError refusal{ErrorCode::XmlParseError, {}};  // this one
     TextPosition error_position;  // where the parse stopped, once it failed

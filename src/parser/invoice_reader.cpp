@@ -83,10 +83,10 @@ struct LineNames {
     ElementName price_amount;
 };
 
-InvoiceLine read_line(Node l, const LineNames& n) {
+// Fills `line`, a new one in place (a line is large to move).
+void read_line(Node l, const LineNames& n, InvoiceLine& line) {
     Node found[LineNames::LineCount];
     l.first_children(n.line, found, LineNames::LineCount);
-    InvoiceLine line;
     line.id = required_text_of(found[LineNames::Id]);
     auto q = quantity_of(found[LineNames::Quantity]);
     line.quantity = std::move(q.value);
@@ -108,7 +108,6 @@ InvoiceLine read_line(Node l, const LineNames& n) {
         line.allowance_charges.push_back(read_allowance_charge(a));
     if (const Node t = found[LineNames::TaxTotal]) line.tax_total = read_tax_total(t, n.tax);
     if (const Node t = found[LineNames::WithholdingTaxTotal]) line.withholding_tax_total = read_tax_total(t, n.tax);
-    return line;
 }
 
 }  // namespace
@@ -159,7 +158,7 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
     d.lines.reserve(count);
     const LineNames line_names(*r.document(), names.line_quantity);
     for (Node line = r.first_child_element(line_name); line; line = line.next_sibling_element(line_name))
-        d.lines.push_back(read_line(line, line_names));
+        read_line(line, line_names, d.lines.emplace_back());
     return d;
 }
 

@@ -57,6 +57,9 @@ struct Builder : detail::Session {
     std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> name_ids;
     std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> namespace_ids;
     bool text_run_open = false;  // the last child of the open element is a growing text run
+    std::uintptr_t input_copy = 0;  // the address of input byte 0 in expat's copy of the chunk
+    bool input_copy_known = false;
+    std::uint64_t input_copy_chunk = 0;
 
     explicit Builder(Document& d) : doc(d) {
         XML_SetElementHandler(parser, on_start, on_end);
@@ -199,20 +202,25 @@ struct Builder : detail::Session {
         if (b.refused) return;
         if (len <= 0) return;
         const auto n = static_cast<std::size_t>(len);
-        // Is this piece the raw input at the current event? Plain text is; a
-        // reference or a normalised line end is not.
+        // Is this piece the input's own bytes at the current event? Then the run can be a view
+        // of the input. Plain text is handed over inside expat's copy of the input; a reference
+        // or a normalised line end is not, though its bytes may still match the input's there
+        // (then the view is right too: a run only grows in place when the next piece is
+        // contiguous with it).
         const std::uint32_t at = b.current_offset();
-        bool raw = false;
-        if (XML_GetCurrentByteCount(b.parser) == len) {
-            if (n == 1) {  // a line end comes alone, from a buffer of expat's own
-                raw = at < b.doc.source_.size() && b.doc.source_[at] == *data;
-            } else {
-                int ctx_offset = 0, ctx_size = 0;
-                const char* ctx = XML_GetInputContext(b.parser, &ctx_offset, &ctx_size);
-                raw = (ctx != nullptr && data == ctx + ctx_offset) ||
-                      (at + n <= b.doc.source_.size() && std::memcmp(data, b.doc.source_.data() + at, n) == 0);
-            }
+        if (!b.input_copy_known || b.input_copy_chunk != b.chunks) {  // expat's copy moves between chunks
+            int ctx_offset = 0, ctx_size = 0;
+            const char* ctx = XML_GetInputContext(b.parser, &ctx_offset, &ctx_size);
+            b.input_copy_known = ctx != nullptr;
+            if (ctx != nullptr) b.input_copy = reinterpret_cast<std::uintptr_t>(ctx + ctx_offset) - at;
+            b.input_copy_chunk = b.chunks;
         }
+        // A decoded piece is never longer than the bytes it came from, so the copy holds n bytes
+        // at the event. It is the place to compare short pieces with: expat has just read it.
+        const char* copy_at = b.input_copy_known ? reinterpret_cast<const char*>(b.input_copy + at) : nullptr;
+        bool raw = copy_at != nullptr && (data == copy_at || (n <= 8 && same_bytes(data, copy_at, n)));
+        if (!raw && n > 8 && at + n <= b.doc.source_.size())
+            raw = std::memcmp(data, b.doc.source_.data() + at, n) == 0;
         if (b.text_run_open) {
             auto& r = b.doc.node(b.open.back().last_child);
             if (!(r.info & in_arena_flag)) {
