@@ -6,7 +6,13 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "lib/dispatch/command_service.hpp"
 #include "lib/dispatch/dispatcher.hpp"
@@ -172,3 +178,25 @@ TEST(Executor, RunsEveryQueuedTaskBeforeShutdownAndSurvivesAThrowingTask) {
     }
     EXPECT_EQ(ran.load(), 200);
 }
+
+#if defined(__linux__)
+// Background workers run below the thread that made them (the window's main thread), normal
+// ones beside it.
+TEST(Executor, BackgroundWorkersRunBelowTheCallersPriority) {
+    const auto nice_of_this_thread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int own = nice_of_this_thread();
+    for (const auto& [priority, lower] : {std::pair{WorkerPriority::background, true}, std::pair{WorkerPriority::normal, false}}) {
+        std::atomic<int> worker_nice{-100};
+        {
+            Executor executor(1, priority);
+            executor.submit([&] { worker_nice = nice_of_this_thread(); });
+        }
+        if (!lower) {
+            EXPECT_EQ(worker_nice.load(), own);
+        } else if (own < 19) {
+            EXPECT_GT(worker_nice.load(), own);
+        }
+    }
+    EXPECT_EQ(nice_of_this_thread(), own);  // the caller keeps its own
+}
+#endif

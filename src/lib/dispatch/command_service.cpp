@@ -4,8 +4,8 @@
 
 namespace ebelge::dispatch {
 
-CommandService::CommandService(OperationRegistry registry, std::size_t threads)
-    : dispatcher_(std::move(registry)), executor_(threads) {}
+CommandService::CommandService(OperationRegistry registry, std::size_t threads, WorkerPriority priority)
+    : dispatcher_(std::move(registry)), executor_(threads, priority) {}
 
 void CommandService::call(std::string name, std::string args_json, Callback done) {
     if (const Operation* op = dispatcher_.registry().find(name); op != nullptr && op->immediacy == Immediacy::immediate) {

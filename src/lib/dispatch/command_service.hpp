@@ -16,7 +16,8 @@ class CommandService {
 public:
     using Callback = std::function<void(Reply)>;
 
-    explicit CommandService(OperationRegistry registry = host_operations(), std::size_t threads = 0);
+    explicit CommandService(OperationRegistry registry = host_operations(), std::size_t threads = 0,
+                            WorkerPriority priority = WorkerPriority::normal);
     // Waits for every call already made to deliver its reply, then stops the workers.
     ~CommandService() = default;
 

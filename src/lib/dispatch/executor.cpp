@@ -2,12 +2,33 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace ebelge::dispatch {
 
-Executor::Executor(std::size_t threads) {
+namespace {
+
+// Linux keeps a nice value per thread; other systems keep the workers as they are for now.
+void lower_this_thread() {
+#if defined(__linux__)
+    const auto tid = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, std::min(now + 10, 19));
+#endif
+}
+
+}  // namespace
+
+Executor::Executor(std::size_t threads, WorkerPriority priority) {
     if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
     workers_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this, priority] { work(priority); });
 }
 
 Executor::~Executor() {
@@ -29,7 +50,8 @@ bool Executor::submit(Task task) {
     return true;
 }
 
-void Executor::work() {
+void Executor::work(WorkerPriority priority) {
+    if (priority == WorkerPriority::background) lower_this_thread();
     for (;;) {
         Task task;
         {

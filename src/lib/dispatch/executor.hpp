@@ -10,12 +10,16 @@
 
 namespace ebelge::dispatch {
 
+// Background workers run below the priority of the process's other threads and of other
+// processes (the window's web page): a batch of documents never slows what the user sees.
+enum class WorkerPriority { normal, background };
+
 class Executor {
 public:
     using Task = std::function<void()>;
 
     // `threads` workers; 0 picks one per hardware thread, at least two.
-    explicit Executor(std::size_t threads = 0);
+    explicit Executor(std::size_t threads = 0, WorkerPriority priority = WorkerPriority::normal);
     // Lets every task already submitted run to its end, then joins the workers.
     ~Executor();
 
@@ -29,7 +33,7 @@ public:
     std::size_t size() const { return workers_.size(); }
 
 private:
-    void work();
+    void work(WorkerPriority priority);
 
     std::mutex mutex_;
     std::condition_variable ready_;

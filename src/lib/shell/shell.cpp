@@ -12,8 +12,9 @@ Shell::Shell(Backend& backend, std::span<const Asset> assets)
     : backend_(backend),
       assets_(assets),
       events_([&backend](const std::string& script) { backend.evaluate_script(script); }),
-      // The document commands and the host transform the official view falls back to.
-      service_(dispatch::host_operations()) {}
+      // The document commands and the host transform the official view falls back to. The
+      // workers give way to the page: keys and clicks are answered while a batch is read.
+      service_(dispatch::host_operations(), 0, dispatch::WorkerPriority::background) {}
 
 void Shell::attach() {
     backend_.install_bridge([this](std::string_view message, ReplyFn reply) { receive(message, std::move(reply)); },

@@ -6,7 +6,7 @@
 // after another, exactly as if each file were read only once the previous one was done. Actions
 // are applied to the store once per frame.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
-import type { Dispatch, SignatureCheck } from "../store/types";
+import type { Action, Dispatch, SignatureCheck } from "../store/types";
 import type { DocumentParser, ParseResult } from "./documentParser";
 import { failureText, fileNameOf, isInterfaceException } from "./failureText";
 import type { DialogFilter, Platform } from "./platform";
@@ -81,6 +81,15 @@ interface Batch {
   cancelled: boolean;
   done: number;
   total: number;
+  // A document of the batch has been shown: the later ones load in the background, so the window
+  // does not switch to each in turn; the last one is shown once no batch runs (BATCHES_ENDED).
+  shown: boolean;
+}
+
+function loading(batch: Batch, id: string, path: string): Action {
+  const background = batch.shown;
+  batch.shown = true;
+  return { type: "FILE_LOADING", payload: { id, filePath: path, fileName: fileNameOf(path), background } };
 }
 
 const BATCH_FRAME_MS = 100;
@@ -152,9 +161,9 @@ export function createFileHandler(
     });
   }
 
-  function archiveFailed(path: string, failure: unknown, dispatch: Dispatch) {
+  function archiveFailed(path: string, failure: unknown, dispatch: Dispatch, batch: Batch) {
     const id = newId();
-    dispatch({ type: "FILE_LOADING", payload: { id, filePath: path, fileName: fileNameOf(path) } });
+    dispatch(loading(batch, id, path));
     const error = isInterfaceException(failure) && failure.message ? failure.message : ZIP_OPEN_FAILED;
     dispatch({ type: "FILE_ERROR", payload: { id, error } });
   }
@@ -215,12 +224,12 @@ export function createFileHandler(
             notify();
             await runList(outcome.paths, dispatch, batch);
           } else if (outcome.kind === "archive-failed") {
-            archiveFailed(path, outcome.failure, dispatch);
+            archiveFailed(path, outcome.failure, dispatch, batch);
           }
         } else {
           // The tab shows its loading state from the moment it is the next one in order.
           const id = newId();
-          dispatch({ type: "FILE_LOADING", payload: { id, filePath: path, fileName: fileNameOf(path) } });
+          dispatch(loading(batch, id, path));
           const outcome = await pending[i]!;
           pending[i] = undefined;
           if (outcome.kind === "document") documentDone(id, path, outcome.result, dispatch, seen);
@@ -240,13 +249,14 @@ export function createFileHandler(
       frame = createFrameDispatch(target, schedule);
       framed.set(target, frame);
     }
-    const batch: Batch = { cancelled: false, done: 0, total: paths.length };
+    const batch: Batch = { cancelled: false, done: 0, total: paths.length, shown: false };
     running.add(batch);
     notify();
     try {
       await runList(paths, frame.dispatch, batch);
     } finally {
       running.delete(batch);
+      if (running.size === 0) frame.dispatch({ type: "BATCHES_ENDED", payload: {} });
       frame.flush();
       notify();
       releaseIfIdle();

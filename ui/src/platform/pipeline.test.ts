@@ -1,5 +1,6 @@
 // The document parser and the file handler against a fake bridge that records every call.
 import { describe, expect, it } from "vitest";
+import { appReducer, initialState } from "../store/reducer";
 import type { Action } from "../store/types";
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import { createDocumentParser } from "./documentParser";
@@ -84,8 +85,11 @@ function harness(files: Record<string, FakeFile>, opts?: Parameters<typeof fakeB
   let n = 0;
   const handler = createFileHandler(platform, createDocumentParser(platform), () => `id${++n}`);
   const actions: Action[] = [];
-  // A frame's actions arrive as one BATCH; the log lists them one by one.
-  const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
+  // A frame's actions arrive as one BATCH; the log lists them one by one. BATCHES_ENDED is kept
+  // apart, as the index in `actions` it followed.
+  const ends: number[] = [];
+  const take = (a: Action) => void (a.type === "BATCHES_ENDED" ? ends.push(actions.length) : actions.push(a));
+  const dispatch = (a: Action) => (a.type === "BATCH" ? a.payload.actions.forEach(take) : take(a));
   // A compact log: "TYPE id detail".
   const log = () =>
     actions.map((a) => {
@@ -93,7 +97,7 @@ function harness(files: Record<string, FakeFile>, opts?: Parameters<typeof fakeB
       const detail = a.type === "FILE_LOADING" ? p.fileName : a.type === "FILE_ERROR" ? p.error : "";
       return `${a.type} ${p.id}${detail ? " " + detail : ""}`;
     });
-  return { handler, calls, actions, dispatch, log };
+  return { handler, calls, actions, ends, dispatch, log };
 }
 
 const failures: [string, FakeFile, string, string[]][] = [
@@ -285,6 +289,40 @@ describe("openFiles", () => {
     expect(of("b")).toEqual(["FILE_LOADING", "FILE_PARSED", "FILE_LOADING", "CLOSE_TAB"]);
     // ...and they really did interleave.
     expect(h.log()[1]).toBe("FILE_LOADING id2 b1.xml");
+  });
+});
+
+describe("openFiles: which tab shows", () => {
+  it("shows each batch's first document; the others load behind it and the batches' last shows once all end", async () => {
+    const h = harness({
+      "/a.xml": { parse: invoice("1"), xslt: sheet },
+      "/arsiv.zip": { zip: ["/z/b.xml", "/z/c.xml", "/z/tekrar.xml"] },
+      "/z/b.xml": { parse: invoice("2") },
+      "/z/c.xml": { parse: invoice("3"), xslt: sheet },
+      "/z/tekrar.xml": { parse: invoice("3") },
+      "/bozuk.zip": { zip: reject("[ZIP_ERROR] x") },
+      "/d.xml": { parse: invoice("4") },
+    }, { delay: (p) => (p === "/d.xml" ? 0 : 2) });
+    await Promise.all([
+      h.handler.openFiles(["/a.xml", "/arsiv.zip", "/bozuk.zip"], h.dispatch),
+      h.handler.openFiles(["/d.xml"], h.dispatch),
+    ]);
+    const loads = h.actions.filter((a) => a.type === "FILE_LOADING").map((a) => a.payload as { fileName: string; background: boolean });
+    expect(Object.fromEntries(loads.map((p) => [p.fileName, p.background]))).toEqual({
+      "a.xml": false, "d.xml": false, "b.xml": true, "c.xml": true, "tekrar.xml": true, "bozuk.zip": true,
+    });
+    // Once, after the last document of both batches.
+    const documentActions = h.actions.filter((a) => a.type !== "SIGNATURE_CHECKED").length;
+    expect(h.ends).toHaveLength(1);
+    expect(h.ends[0]).toBeGreaterThanOrEqual(documentActions);
+    // The store ends as if each document had shown as it started.
+    const shown = [...h.actions.slice(0, h.ends[0]), { type: "BATCHES_ENDED", payload: {} } as Action].reduce(appReducer, initialState);
+    const each = h.actions.slice(0, h.ends[0]).map((a): Action => (a.type === "FILE_LOADING"
+      ? { ...a, payload: { ...a.payload, background: false } } : a)).reduce(appReducer, initialState);
+    expect(shown.activeTabId).toBe(each.activeTabId);
+    expect(shown.viewMode).toBe(each.viewMode);
+    expect(shown.tabOrder).toEqual(each.tabOrder);
+    expect(shown.files[shown.activeTabId!].fileName).toBe("bozuk.zip");
   });
 });
 

@@ -14,6 +14,11 @@ const parsed = (id: string, xsltData: XsltData | null): Action => ({
   type: "FILE_PARSED",
   payload: { id, document: doc, xsltData },
 });
+const behind = (id: string): Action => ({
+  type: "FILE_LOADING",
+  payload: { id, filePath: `/d/${id}.xml`, fileName: `${id}.xml`, background: true },
+});
+const ended: Action = { type: "BATCHES_ENDED", payload: {} };
 const close = (id: string): Action => ({ type: "CLOSE_TAB", payload: { id } });
 const activate = (id: string): Action => ({ type: "SET_ACTIVE_TAB", payload: { id } });
 
@@ -143,7 +148,8 @@ describe("appReducer", () => {
       for (let k = 0; k < 30; k++) {
         const id = ids[next(ids.length)];
         const pick = next(8);
-        if (pick < 3) actions.push(loading(id));
+        if (pick < 2) actions.push(next(3) ? behind(id) : loading(id));
+        else if (pick === 2) actions.push(next(4) ? { type: "SET_VIEW", payload: { viewMode: next(2) ? "xslt" : "structured" } } : ended);
         else if (pick === 3) actions.push(parsed(id, next(2) ? xslt : null));
         else if (pick === 4) actions.push({ type: "FILE_ERROR", payload: { id, error: "e" } });
         else if (pick === 5) actions.push(close(id));
@@ -154,5 +160,59 @@ describe("appReducer", () => {
       const rest = actions.slice(10);
       expect(appReducer(start, { type: "BATCH", payload: { actions: rest } })).toEqual(run(rest, start));
     }
+  });
+
+  describe("documents loading in the background", () => {
+    // The handler's own actions, seeded: loads (some in the background), results, duplicates closed.
+    function handlerActions(seed: number, background: boolean): Action[] {
+      // The generator's high bits: its low ones repeat with a short period.
+      const next = (n: number) => Math.floor((seed = (seed * 1103515245 + 12345) % 2147483648) / 65536) % n;
+      const actions: Action[] = [];
+      const open: string[] = [];
+      for (let k = 0; k < 40; k++) {
+        const pick = next(6);
+        if (pick < 2 || open.length === 0) {
+          const id = `D${k}`;
+          open.push(id);
+          const later = next(4) > 0 && actions.length > 0; // drawn either way: both runs see the same sequence
+          actions.push(background && later ? behind(id) : loading(id));
+        } else {
+          const id = open[next(open.length)];
+          if (pick < 4) actions.push(parsed(id, next(2) ? xslt : null));
+          else if (pick === 4) actions.push({ type: "FILE_ERROR", payload: { id, error: "e" } });
+          else actions.push(close(id));
+        }
+      }
+      return actions;
+    }
+
+    it("end with the tab and view mode that showing each document as it starts gives", () => {
+      for (let seed = 1; seed <= 30; seed++) {
+        for (const from of [initialState, run([loading("X"), parsed("X", xslt)])]) {
+          const shown = run([...handlerActions(seed, true), ended], from);
+          const each = run(handlerActions(seed, false), from);
+          expect(shown.deferred).toBeNull();
+          expect({ ...shown, deferred: null }).toEqual({ ...each, deferred: null });
+        }
+      }
+    });
+
+    it("leave the tab shown alone until the batches end; a tab the user chose stays", () => {
+      const start = run([loading("A"), parsed("A", xslt), { type: "SET_VIEW", payload: { viewMode: "structured" } }]);
+      const during = run([behind("B"), parsed("B", null), behind("C"), parsed("C", xslt), behind("D")], start);
+      expect(during.activeTabId).toBe("A");
+      expect(during.viewMode).toBe("structured");
+      expect(during.tabOrder).toEqual(["A", "B", "C", "D"]);
+      // D failed: C's view mode stays, D is shown.
+      const done = run([{ type: "FILE_ERROR", payload: { id: "D", error: "e" } }, ended], during);
+      expect(done).toMatchObject({ activeTabId: "D", viewMode: "xslt", deferred: null });
+      // The user chose B meanwhile: B stays, with the view mode as it was.
+      const chosen = run([activate("B"), behind("E"), parsed("E", xslt), ended], during);
+      expect(chosen).toMatchObject({ activeTabId: "B", viewMode: "structured", deferred: null });
+      // With no tab shown, the first document shows at once.
+      expect(run([behind("A")]).activeTabId).toBe("A");
+      // A closed duplicate gives way to its neighbour, as a shown one would.
+      expect(run([behind("E"), close("E"), ended], during).activeTabId).toBe("D");
+    });
   });
 });

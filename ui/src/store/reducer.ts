@@ -1,6 +1,6 @@
 // The pure transition function of the interface store: (state, action) -> new state.
 // Unchanged file entries are shared between the old and the new state.
-import type { Action, AppState, FileEntry } from "./types";
+import type { Action, AppState, DeferredFocus, FileEntry } from "./types";
 
 export const initialState: AppState = {
   files: {},
@@ -9,6 +9,7 @@ export const initialState: AppState = {
   viewMode: "xslt",
   isDropActive: false,
   isListOpen: false,
+  deferred: null,
 };
 
 // The entries the file actions make; shared by the one-action and the many-action paths.
@@ -19,6 +20,45 @@ function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string
   };
 }
 
+// The focus rules a document's actions follow, for the tab shown and for the one a batch would
+// have shown (`deferred`); shared by the one-action and the many-action paths.
+
+// A document starts loading. A background one leaves the shown tab alone, unless none is shown.
+function focusOnLoading(state: AppState, id: string, background: boolean | undefined): AppState {
+  const was = state.deferred;
+  if (!background) {
+    return { ...state, activeTabId: id, deferred: was ? { ...was, activeTabId: id } : was };
+  }
+  const deferred: DeferredFocus = { activeTabId: id, viewMode: was?.viewMode ?? state.viewMode, userMoved: was?.userMoved ?? false };
+  return { ...state, activeTabId: state.activeTabId ?? id, deferred };
+}
+
+// A document is parsed: the view mode follows it when it is the tab shown (or would be).
+function focusOnParsed(state: AppState, id: string, hasPage: boolean): AppState {
+  const mode = hasPage ? "xslt" : "structured";
+  let s = state;
+  if (s.activeTabId === id) s = { ...s, viewMode: mode };
+  if (s.deferred?.activeTabId === id) s = { ...s, deferred: { ...s.deferred, viewMode: mode } };
+  return s;
+}
+
+// The tab at `i` of `order` was closed: a closed active tab gives way to its right neighbour, or
+// to the new last tab.
+function afterClose(active: string | null, id: string, i: number, order: string[]): string | null {
+  if (active !== id) return active;
+  return order.length === 0 ? null : order[Math.min(i, order.length - 1)];
+}
+
+function focusOnClose(state: AppState, id: string, i: number, order: string[]): AppState {
+  const d = state.deferred;
+  return {
+    ...state,
+    activeTabId: afterClose(state.activeTabId, id, i, order),
+    isListOpen: state.isListOpen && order.length > 0,
+    deferred: d && d.activeTabId === id ? { ...d, activeTabId: afterClose(id, id, i, order) } : d,
+  };
+}
+
 export function appReducer(state: AppState, action: Action): AppState {
   switch (action.type) {
     case "FILE_LOADING": {
@@ -26,15 +66,14 @@ export function appReducer(state: AppState, action: Action): AppState {
       const entry = loadingEntry(action.payload);
       // A repeated id replaces its entry but keeps one tab, so the two stay the same set.
       const tabOrder = state.tabOrder.includes(id) ? state.tabOrder : [...state.tabOrder, id];
-      return { ...state, files: { ...state.files, [id]: entry }, tabOrder, activeTabId: id };
+      return focusOnLoading({ ...state, files: { ...state.files, [id]: entry }, tabOrder }, id, action.payload.background);
     }
     case "FILE_PARSED": {
       const { id, document, xsltData } = action.payload;
       const entry = state.files[id];
       if (!entry) return state; // closed while it loaded
       const files = { ...state.files, [id]: { ...entry, status: "parsed" as const, document, xsltData, error: null } };
-      const viewMode = state.activeTabId === id ? (xsltData ? "xslt" : "structured") : state.viewMode;
-      return { ...state, files, viewMode };
+      return focusOnParsed({ ...state, files }, id, !!xsltData);
     }
     case "FILE_ERROR": {
       const { id, error } = action.payload;
@@ -55,30 +94,40 @@ export function appReducer(state: AppState, action: Action): AppState {
       const tabOrder = state.tabOrder.filter((t) => t !== id);
       const files = { ...state.files };
       delete files[id];
-      let activeTabId = state.activeTabId;
-      if (activeTabId === id) {
-        activeTabId = tabOrder.length === 0 ? null : tabOrder[Math.min(i, tabOrder.length - 1)];
-      }
-      const isListOpen = state.isListOpen && tabOrder.length > 0;
-      return { ...state, files, tabOrder, activeTabId, isListOpen };
+      return focusOnClose({ ...state, files, tabOrder }, id, i, tabOrder);
     }
-    case "SET_ACTIVE_TAB":
-      // Choosing a tab shows it, also from the document list.
-      return { ...state, activeTabId: action.payload.id, isListOpen: false };
+    case "SET_ACTIVE_TAB": {
+      // Choosing a tab shows it, also from the document list; a running batch then leaves it shown.
+      const d = state.deferred;
+      return { ...state, activeTabId: action.payload.id, isListOpen: false, deferred: d ? { ...d, userMoved: true } : d };
+    }
     case "CLOSE_OTHER_TABS": {
       const { id } = action.payload;
       const entry = state.files[id];
       if (!entry) return state;
-      return { ...state, files: { [id]: entry }, tabOrder: [id], activeTabId: id };
+      const d = state.deferred;
+      return {
+        ...state, files: { [id]: entry }, tabOrder: [id], activeTabId: id,
+        deferred: d ? { ...d, activeTabId: id, userMoved: true } : d,
+      };
     }
     case "CLOSE_ALL_TABS":
-      return { ...state, files: {}, tabOrder: [], activeTabId: null, isListOpen: false };
+      return { ...state, files: {}, tabOrder: [], activeTabId: null, isListOpen: false, deferred: null };
+    case "BATCHES_ENDED": {
+      const d = state.deferred;
+      if (!d) return state;
+      if (d.userMoved || (d.activeTabId !== null && !state.files[d.activeTabId])) return { ...state, deferred: null };
+      return { ...state, activeTabId: d.activeTabId, viewMode: d.viewMode, deferred: null };
+    }
     case "BATCH":
       return applyActions(state, action.payload.actions);
     case "SET_LIST_OPEN":
       return { ...state, isListOpen: action.payload.isListOpen && state.tabOrder.length > 0 };
-    case "SET_VIEW":
-      return { ...state, viewMode: action.payload.viewMode };
+    case "SET_VIEW": {
+      const d = state.deferred;
+      const { viewMode } = action.payload;
+      return { ...state, viewMode, deferred: d ? { ...d, viewMode } : d };
+    }
     case "SET_DROP_ACTIVE":
       return { ...state, isDropActive: action.payload.isDropActive };
     default:
@@ -108,7 +157,7 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         const f = own();
         if (!Object.hasOwn(f, id)) order.push(id);
         f[id] = loadingEntry(action.payload);
-        s = { ...s, activeTabId: id };
+        s = focusOnLoading(s, id, action.payload.background);
         break;
       }
       case "FILE_PARSED": {
@@ -117,7 +166,7 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         const entry = f[id];
         if (!entry) break;
         f[id] = { ...entry, status: "parsed", document, xsltData, error: null };
-        if (s.activeTabId === id) s = { ...s, viewMode: xsltData ? "xslt" : "structured" };
+        s = focusOnParsed(s, id, !!xsltData);
         break;
       }
       case "FILE_ERROR": {
@@ -143,9 +192,7 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         if (i < 0) break;
         order.splice(i, 1);
         delete f[id];
-        let activeTabId = s.activeTabId;
-        if (activeTabId === id) activeTabId = order.length === 0 ? null : order[Math.min(i, order.length - 1)];
-        s = { ...s, activeTabId, isListOpen: s.isListOpen && order.length > 0 };
+        s = focusOnClose(s, id, i, order);
         break;
       }
       default:

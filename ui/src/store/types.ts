@@ -23,6 +23,15 @@ export interface FileEntry {
   signature: SignatureCheck;
 }
 
+// While batches open documents in the background: the tab and view mode they would have shown
+// had each document become the active tab as it started. Shown once no batch runs, unless the
+// user chose a tab meanwhile.
+export interface DeferredFocus {
+  activeTabId: string | null;
+  viewMode: ViewMode;
+  userMoved: boolean;
+}
+
 export interface AppState {
   files: Record<string, FileEntry>;
   tabOrder: string[];
@@ -31,10 +40,13 @@ export interface AppState {
   isDropActive: boolean;
   // The document list is shown in the main area instead of the active tab.
   isListOpen: boolean;
+  // Null when no batch has opened a document in the background since the last BATCHES_ENDED.
+  deferred?: DeferredFocus | null;
 }
 
 export type Action =
-  | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string } }
+  // `background`: the tab is added without being shown (a later document of a batch), unless no tab is shown.
+  | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string; background?: boolean } }
   | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null } }
   | { type: "FILE_ERROR"; payload: { id: string; error: string } }
   | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }
@@ -45,6 +57,8 @@ export type Action =
   | { type: "CLOSE_OTHER_TABS"; payload: { id: string } }
   | { type: "CLOSE_ALL_TABS"; payload: Record<string, never> }
   | { type: "SET_LIST_OPEN"; payload: { isListOpen: boolean } }
+  // No batch runs any more: the tab the batches would have left active is shown, unless the user chose one.
+  | { type: "BATCHES_ENDED"; payload: Record<string, never> }
   // Several actions applied in one step, as if one after another (a frame's worth of a batch).
   | { type: "BATCH"; payload: { actions: Action[] } };
 

@@ -127,11 +127,18 @@ function TabView({ entry, shown }: { entry: FileEntry; shown: string }) {
   }
 }
 
+// The window's keys and drag counter read the whole store: kept in a component of their own so
+// that the layout is not drawn again for every change of it.
+function WindowInput() {
+  useWindowInput();
+  return null;
+}
+
 export function AppLayout() {
   usePathEvents();
-  useWindowInput();
   return (
     <div className="app-layout">
+      <WindowInput />
       <Header slot={slot(<CtaSlot location="header-bottom" />)} />
       <TabStrip />
       <main className="app-main">

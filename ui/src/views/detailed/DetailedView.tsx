@@ -87,7 +87,7 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
       {printSheet.shown &&
         createPortal(
           <div className="print-sheet">
-            <PrintDocument document={document} check={printSheet.check} />
+            <ActivePrintDocument document={document} />
           </div>,
           window.document.body,
         )}
@@ -95,10 +95,16 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
   );
 }
 
+// The print layout of the document shown, with the active file's signature check. Only the sheet
+// reads the store: the view itself is not drawn again for each change of it (a running batch).
+function ActivePrintDocument({ document }: { document: EBelgeDocument }) {
+  const check = useActiveEntry()?.signature;
+  return <PrintDocument document={document} check={check} />;
+}
+
 // The print sheet of the window's page: drawn beside the view (at the body's end, shown only on
 // paper) while a print runs, then taken away. `prepare` resolves once it is in the page.
 function usePrintSheet() {
-  const check = useActiveEntry()?.signature;
   const [shown, setShown] = useState(false);
   const mounted = useRef<(() => void) | null>(null);
   useEffect(() => {
@@ -116,7 +122,7 @@ function usePrintSheet() {
       }),
     [],
   );
-  return { shown, prepare, check };
+  return { shown, prepare };
 }
 
 /**
