@@ -200,6 +200,16 @@ describe("AppLayout", () => {
       expect(screen.getAllByRole("button", { name: "Resmi" })).toHaveLength(1);
     });
 
+    it("keeps a page that was shown at once, however soon Detaylı is chosen", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async () => PAGE);
+      renderWithStore(<AppLayout />, { state: stateAfter(parsed("A", 1)), platform });
+      const frame = await screen.findByTitle(FRAME_TITLE);
+      view("Detaylı");
+      expect(frames()).toEqual([frame]);
+      expect(frame.closest(".official-slot-kept")).toBeTruthy();
+    });
+
     it("keeps only the shown document's page, and nothing for a page that failed", async () => {
       const platform = stubPlatform();
       platform.transformXslt = vi.fn(async (xml: string) => (xml.includes('n="3"') ? Promise.reject("XSLT transform failed: broken") : PAGE));

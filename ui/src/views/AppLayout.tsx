@@ -94,16 +94,16 @@ const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) 
   const dispatch = useAppDispatch();
   const official = entry?.status === "parsed" && entry.document ? entry.xsltData : null;
   useOfficialPagePrefetch(entry?.status === "parsed" ? entry.xsltData : null);
-  const keepOfficial = useKeptOfficialView(official);
-  if (!entry) return null;
-  const shown = shownView(entry, viewMode);
+  const shown = entry ? shownView(entry, viewMode) : null;
+  const officialShown = shown === "xslt";
+  const keepOfficial = useKeptOfficialView(official, officialShown);
+  if (!entry || !shown) return null;
   // A parsed document with its own page has a second view to offer when one fails.
   const other: ViewMode | null = entry.status === "parsed" && entry.xsltData ? (shown === "xslt" ? "structured" : "xslt") : null;
   const action = other && {
     label: other === "xslt" ? "Resmi görünümü aç" : "Detaylı görünümü aç",
     run: () => dispatch({ type: "SET_VIEW", payload: { viewMode: other } }),
   };
-  const officialShown = shown === "xslt";
   return (
     <>
       {!officialShown && (
@@ -123,17 +123,19 @@ const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) 
   );
 });
 
-// The official view of the document shown is kept alive behind "Detaylı" once the document has
-// stayed shown for a moment (not for each document that a batch passes through), so that
-// choosing "Resmi" shows a page already loaded and drawn. Only the shown document's is kept.
+// The official view of the document shown is kept alive behind "Detaylı": at once when it has
+// been shown, else once the document has stayed shown for a moment (not for each document that a
+// batch passes through), so that choosing "Resmi" shows a page already loaded and drawn. Only
+// the shown document's is kept.
 const KEEP_OFFICIAL_AFTER_MS = 250;
-function useKeptOfficialView(official: XsltData | null): boolean {
+function useKeptOfficialView(official: XsltData | null, shown: boolean): boolean {
   const [kept, setKept] = useState<XsltData | null>(null);
   useEffect(() => {
     if (!official) return;
+    if (shown) return setKept(official);
     const timer = setTimeout(() => setKept(official), KEEP_OFFICIAL_AFTER_MS);
     return () => clearTimeout(timer);
-  }, [official]);
+  }, [official, shown]);
   return official !== null && kept === official;
 }
 
