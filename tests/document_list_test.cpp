@@ -399,4 +399,23 @@ TEST_F(DocumentList, RowsOfTheOtherKinds) {
     EXPECT_NE(csv.find("MUH1,Müstahsil Makbuzu,MUSTAHSILMAKBUZ,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("UG1,İrsaliye Yanıtı,SEVK,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("GIB1,Uygulama Yanıtı,RED,"), std::string::npos) << csv;
+
+    // The receipts are named by their type code, never as an invoice.
+    const struct {
+        ebelge::DocumentType type;
+        std::optional<std::string> type_code;
+        const char* label;
+    } labels[] = {
+        {ebelge::DocumentType::Invoice, "SATIS", "Fatura"},
+        {ebelge::DocumentType::Invoice, "SERBESTMESLEKMAKBUZU", "Serbest Meslek Makbuzu"},
+        {ebelge::DocumentType::CreditNote, "MUSTAHSILMAKBUZ", "Müstahsil Makbuzu"},
+        {ebelge::DocumentType::CreditNote, std::nullopt, "Alacak Belgesi"},
+        {ebelge::DocumentType::DespatchAdvice, "SEVK", "İrsaliye"},
+    };
+    for (const auto& c : labels) {
+        doclist::Row row;
+        row.document_type = c.type;
+        row.type_code = c.type_code;
+        EXPECT_EQ(doclist::document_type_label(row), c.label) << c.type_code.value_or("(none)");
+    }
 }

@@ -387,6 +387,38 @@ TEST_F(Signed, VerifyVerb) {
     EXPECT_EQ(ebelge::testing::run_process({cli, "verify"}).exit_code, 2);
 }
 
+// The system store: a hashed certificate folder is searched, and a bundle named in the
+// environment is read; the trust folder stays empty here.
+TEST_F(Signed, SystemStoreFromTheEnvironment) {
+    const fs::path hashed = dir_ / "system-hashed", empty = dir_ / "system-empty";
+    fs::create_directories(hashed);
+    fs::create_directories(empty);
+    fs::copy_file(dir_ / "ca.pem", hashed / "ca.pem", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(ebelge::testing::run_process({"/usr/bin/env", "openssl", "rehash", hashed.string()}).exit_code, 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        const char* chain;
+    } cases[] = {
+        {"a hashed folder holding the root", {"-u", "SSL_CERT_FILE", "SSL_CERT_DIR=" + hashed.string()}, "trusted"},
+        {"a bundle holding the root", {"SSL_CERT_FILE=" + (dir_ / "ca.pem").string(), "SSL_CERT_DIR=" + empty.string()}, "trusted"},
+        {"neither", {"-u", "SSL_CERT_FILE", "SSL_CERT_DIR=" + empty.string()}, "untrusted_root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.push_back("XDG_CONFIG_HOME=" + (dir_ / "empty").string());
+        argv.insert(argv.end(), {EBELGE_CLI_PATH, "verify", "--json", (dir_ / "chain.xml").string()});
+        const auto run = ebelge::testing::run_process(argv);
+        rapidjson::Document d;
+        d.Parse(run.out.c_str());
+        ASSERT_FALSE(d.HasParseError()) << run.out << run.err;
+        EXPECT_EQ(str(d["status"]), "valid");
+        EXPECT_EQ(str(d["chain"]), c.chain) << run.out;
+    }
+}
+
 // Signed corpus documents: every intact one verifies, and the same changes are caught on a real one.
 const char* const kChangedAfterSigning = "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml";
 
