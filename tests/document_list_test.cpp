@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include "commands/document_list.hpp"
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/run_process.hpp"
 
@@ -22,14 +23,8 @@ namespace doclist = ebelge::doclist;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using ebelge::testing::read_file;
+using ebelge::testing::write_file;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);

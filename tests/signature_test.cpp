@@ -19,6 +19,7 @@
 
 #include "commands/commands.hpp"
 #include "signature/certificate.hpp"
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/run_process.hpp"
 
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using ebelge::testing::read_file;
+using ebelge::testing::write_file;
 
 using ebelge::testing::corpus_dir;
 
