@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, WAIT, corpusDir, fixturesDir, processesOf, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+import { invoiceWith } from "../e2e-shared/invoice.mjs";
 
 // The QR pages are real issuers' documents: from the corpus, when it is there.
 const noCorpus = existsSync(corpusDir) ? false : `no corpus at ${corpusDir}`;
@@ -24,27 +25,6 @@ after(async () => {
   for (const viewer of running) await viewer.stop();
   rmSync(work, { recursive: true, force: true });
 });
-
-// A minimal invoice carrying `xslt` as its embedded stylesheet.
-function invoiceWith(xslt, id) {
-  const base64 = Buffer.from(xslt, "utf8").toString("base64").replace(/(.{76})/g, "$1\n");
-  return `<?xml version="1.0" encoding="UTF-8"?>
-<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
-  xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
-  xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
-  <cbc:UBLVersionID>2.1</cbc:UBLVersionID>
-  <cbc:ProfileID>TEMELFATURA</cbc:ProfileID>
-  <cbc:ID>${id}</cbc:ID>
-  <cbc:InvoiceTypeCode>SATIS</cbc:InvoiceTypeCode>
-  <cac:AdditionalDocumentReference>
-    <cbc:ID>1</cbc:ID>
-    <cbc:DocumentType>XSLT</cbc:DocumentType>
-    <cac:Attachment>
-      <cbc:EmbeddedDocumentBinaryObject mimeCode="application/xml" encodingCode="Base64">${base64}</cbc:EmbeddedDocumentBinaryObject>
-    </cac:Attachment>
-  </cac:AdditionalDocumentReference>
-</Invoice>`;
-}
 
 const xslHead = '<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2" xmlns:inv="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"><xsl:output method="html"/>';
 

@@ -1,6 +1,6 @@
 // The pure transition function of the interface store: (state, action) -> new state.
 // Unchanged file entries are shared between the old and the new state.
-import type { Action, AppState, FileEntry } from "./types";
+import type { Action, AppState, FileEntry, ViewMode } from "./types";
 
 export const initialState: AppState = {
   files: {},
@@ -19,6 +19,28 @@ function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string
   };
 }
 
+// The answers about a file already open: each changes its entry, if it is still open.
+type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" }>;
+
+function answered(entry: FileEntry, action: AnswerAction): FileEntry {
+  switch (action.type) {
+    case "FILE_PARSED": {
+      const { document, xsltData } = action.payload;
+      return { ...entry, status: "parsed", document, xsltData, error: null };
+    }
+    case "FILE_ERROR":
+      return { ...entry, status: "error", error: action.payload.error };
+    case "SIGNATURE_CHECKED":
+      return { ...entry, signature: action.payload.signature };
+  }
+}
+
+// A document parsed in the active tab opens in the official view when it has a stylesheet.
+function viewAfter(state: AppState, action: AnswerAction): ViewMode {
+  if (action.type !== "FILE_PARSED" || state.activeTabId !== action.payload.id) return state.viewMode;
+  return action.payload.xsltData ? "xslt" : "structured";
+}
+
 export function appReducer(state: AppState, action: Action): AppState {
   switch (action.type) {
     case "FILE_LOADING": {
@@ -28,25 +50,13 @@ export function appReducer(state: AppState, action: Action): AppState {
       const tabOrder = state.tabOrder.includes(id) ? state.tabOrder : [...state.tabOrder, id];
       return { ...state, files: { ...state.files, [id]: entry }, tabOrder, activeTabId: id };
     }
-    case "FILE_PARSED": {
-      const { id, document, xsltData } = action.payload;
-      const entry = state.files[id];
-      if (!entry) return state; // closed while it loaded
-      const files = { ...state.files, [id]: { ...entry, status: "parsed" as const, document, xsltData, error: null } };
-      const viewMode = state.activeTabId === id ? (xsltData ? "xslt" : "structured") : state.viewMode;
-      return { ...state, files, viewMode };
-    }
-    case "FILE_ERROR": {
-      const { id, error } = action.payload;
-      const entry = state.files[id];
-      if (!entry) return state;
-      return { ...state, files: { ...state.files, [id]: { ...entry, status: "error", error } } };
-    }
+    case "FILE_PARSED":
+    case "FILE_ERROR":
     case "SIGNATURE_CHECKED": {
-      const { id, signature } = action.payload;
+      const { id } = action.payload;
       const entry = state.files[id];
-      if (!entry) return state; // closed while it was checked
-      return { ...state, files: { ...state.files, [id]: { ...entry, signature } } };
+      if (!entry) return state; // closed while it was read or checked
+      return { ...state, files: { ...state.files, [id]: answered(entry, action) }, viewMode: viewAfter(state, action) };
     }
     case "CLOSE_TAB": {
       const { id } = action.payload;
@@ -111,29 +121,16 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         s = { ...s, activeTabId: id };
         break;
       }
-      case "FILE_PARSED": {
-        const { id, document, xsltData } = action.payload;
-        const f = own();
-        const entry = f[id];
-        if (!entry) break;
-        f[id] = { ...entry, status: "parsed", document, xsltData, error: null };
-        if (s.activeTabId === id) s = { ...s, viewMode: xsltData ? "xslt" : "structured" };
-        break;
-      }
-      case "FILE_ERROR": {
-        const { id, error } = action.payload;
-        const f = own();
-        const entry = f[id];
-        if (!entry) break;
-        f[id] = { ...entry, status: "error", error };
-        break;
-      }
+      case "FILE_PARSED":
+      case "FILE_ERROR":
       case "SIGNATURE_CHECKED": {
-        const { id, signature } = action.payload;
+        const { id } = action.payload;
         const f = own();
         const entry = f[id];
         if (!entry) break;
-        f[id] = { ...entry, signature };
+        f[id] = answered(entry, action);
+        const viewMode = viewAfter(s, action);
+        if (viewMode !== s.viewMode) s = { ...s, viewMode };
         break;
       }
       case "CLOSE_TAB": {
