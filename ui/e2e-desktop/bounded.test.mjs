@@ -86,14 +86,20 @@ function qrCodesOnScreen(name) {
   return result.stdout;
 }
 
+// A viewer started on an invoice (`number`) whose stylesheet never ends, its tab open.
+async function viewerOnEndless(name, number) {
+  const file = path.join(work, name);
+  writeFileSync(file, invoiceWith(ENDLESS, number));
+  const viewer = await startViewer({ args: [file] });
+  running.push(viewer);
+  await waitForTab(viewer.driver, number);
+  return viewer;
+}
+
 describe("official page, bounded", () => {
   test("an endless stylesheet fails in its own tab; the window and the next document work meanwhile", async () => {
-    const endless = path.join(work, "endless.xml");
-    writeFileSync(endless, invoiceWith(ENDLESS, "TST2025000000013"));
-    const viewer = await startViewer({ args: [endless] });
-    running.push(viewer);
+    const viewer = await viewerOnEndless("endless.xml", "TST2025000000013");
     const { driver, home } = viewer;
-    await waitForTab(driver, "TST2025000000013");
     await driver.wait(until.elementLocated(By.css(".official-loading")), WAIT, "no loading state");
 
     const corpusNumber = "TST2025000000003";
@@ -132,12 +138,8 @@ describe("official page, bounded", () => {
       });
 
   test("closing the tab of an endless stylesheet ends its transform at once; the next page is made", async () => {
-    const endless = path.join(work, "endless-closed.xml");
-    writeFileSync(endless, invoiceWith(ENDLESS, "TST2025000000016"));
-    const viewer = await startViewer({ args: [endless] });
-    running.push(viewer);
+    const viewer = await viewerOnEndless("endless-closed.xml", "TST2025000000016");
     const { driver, home } = viewer;
-    await waitForTab(driver, "TST2025000000016");
     // Its helper is busy: half a second of CPU time used and still running.
     let busy;
     await driver.wait(async () => (busy = helpers(home).find((h) => h.ticks >= 50 && h.state === "R")) !== undefined, WAIT, "no busy helper");
