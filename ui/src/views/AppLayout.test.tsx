@@ -5,6 +5,7 @@ import { renderWithStore, stateAfter, stubPlatform } from "../test/renderWithSto
 import type { Action } from "../store/types";
 import type { EBelgeDocument, XsltData } from "../types/model";
 import { AppLayout } from "./AppLayout";
+import { AHEAD_PAGE_LIMIT } from "./official/OfficialView";
 import {
   makeApplicationResponse,
   makeCreditNote,
@@ -208,6 +209,20 @@ describe("AppLayout", () => {
       view("Detaylı");
       expect(frames()).toEqual([frame]);
       expect(frame.closest(".official-slot-kept")).toBeTruthy();
+    });
+
+    it("loads a page of more than a megabyte only once it is shown, then keeps it", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async () => `<html><body><p>${"x".repeat(AHEAD_PAGE_LIMIT)}</p></body></html>`);
+      const state = stateAfter([...parsed("A", 1), { type: "SET_VIEW", payload: { viewMode: "structured" } }]);
+      renderWithStore(<AppLayout />, { state, platform });
+      await waitFor(() => expect(platform.transformXslt).toHaveBeenCalledTimes(1));
+      await new Promise((r) => setTimeout(r, 400));
+      expect(frames()).toHaveLength(0);
+      view("Resmi");
+      const frame = await screen.findByTitle(FRAME_TITLE);
+      view("Detaylı");
+      expect(frames()).toEqual([frame]);
     });
 
     it("keeps only the shown document's page, and nothing for a page that failed", async () => {
