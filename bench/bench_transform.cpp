@@ -1,6 +1,7 @@
 // What the transform helper process costs: each corpus page's stylesheet applied in this
-// process and through the helper (telvaro-ebelge-xslt, fresh process per page, with its limits),
-// both measured in this run. Prints each page's medians and the ratio on the median page.
+// process and through the helper (telvaro-ebelge-xslt with its limits, kept warm between pages as
+// the viewer keeps it), both measured in this run. Prints each page's medians and the ratio on the
+// median page.
 //
 // usage: bench_transform [--runs N] FILE...
 #include <algorithm>

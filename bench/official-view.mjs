@@ -1,8 +1,9 @@
 // Time from choosing "Resmi" to the issuer's page drawn in the real window, against xsltproc
 // applying the same stylesheet to the same document, both measured in this run, for the median
 // corpus page (by size, among documents with a stylesheet) and the 182-line invoice.
-//   Resmi→drawn: "Detaylı" then "Resmi" on an open tab; its page is kept per document, so this is
-//                the view switch, the frame's load and its drawing (the issue's measure, target 1.5×).
+//   Resmi→drawn: "Detaylı" then "Resmi" on an open tab; the shown document's official view is kept
+//                loaded behind "Detaylı", so this is the view switch and the drawing (the issue's
+//                measure, target 1.5×).
 //   open→drawn:  the file handed to the window (the open-files event) until its official page is
 //                drawn: reading, parsing, the transform in the helper and the frame, all cold.
 // usage: bench/official-view.sh   (runs this under xvfb-run)
@@ -39,13 +40,13 @@ function xsltprocMs(file) {
   return median(times);
 }
 
-// Resolves with the time since `start` once the frame's page holds `number` and two frames have
-// been drawn after it. Put after the step that starts the measure.
+// Resolves with the time since `start` once the frame is shown, its page holds `number` and two
+// frames have been drawn after it. Put after the step that starts the measure.
 const WAIT_DRAWN = `
   const check = () => {
     const frame = document.querySelector(frameSelector);
     const doc = frame && frame.contentDocument;
-    if (doc && doc.readyState === 'complete' && doc.body && doc.body.textContent.includes(number)) {
+    if (doc && getComputedStyle(frame).visibility === 'visible' && doc.readyState === 'complete' && doc.body && doc.body.textContent.includes(number)) {
       requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
     } else setTimeout(check, 1);
   };
@@ -85,7 +86,7 @@ try {
       const times = [];
       for (let i = 0; i < RUNS; i++) {
         await driver.executeScript("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Detaylı').click()");
-        await driver.wait(async () => (await driver.findElements(By.css(FRAME))).length === 0, WAIT);
+        await driver.wait(until.elementLocated(By.css('[data-testid="detailed-view"]')), WAIT);
         times.push(await driver.executeAsyncScript(CHOOSE_AND_WAIT, FRAME, number));
       }
       rows.push({ name, window: median(times), opened: median(opened), xsltproc: xsltprocMs(file) });

@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include "commands/document_list.hpp"
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/run_process.hpp"
 
@@ -22,14 +23,8 @@ namespace doclist = ebelge::doclist;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using ebelge::testing::read_file;
+using ebelge::testing::write_file;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
@@ -399,4 +394,23 @@ TEST_F(DocumentList, RowsOfTheOtherKinds) {
     EXPECT_NE(csv.find("MUH1,Müstahsil Makbuzu,MUSTAHSILMAKBUZ,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("UG1,İrsaliye Yanıtı,SEVK,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("GIB1,Uygulama Yanıtı,RED,"), std::string::npos) << csv;
+
+    // The receipts are named by their type code, never as an invoice.
+    const struct {
+        ebelge::DocumentType type;
+        std::optional<std::string> type_code;
+        const char* label;
+    } labels[] = {
+        {ebelge::DocumentType::Invoice, "SATIS", "Fatura"},
+        {ebelge::DocumentType::Invoice, "SERBESTMESLEKMAKBUZU", "Serbest Meslek Makbuzu"},
+        {ebelge::DocumentType::CreditNote, "MUSTAHSILMAKBUZ", "Müstahsil Makbuzu"},
+        {ebelge::DocumentType::CreditNote, std::nullopt, "Alacak Belgesi"},
+        {ebelge::DocumentType::DespatchAdvice, "SEVK", "İrsaliye"},
+    };
+    for (const auto& c : labels) {
+        doclist::Row row;
+        row.document_type = c.type;
+        row.type_code = c.type_code;
+        EXPECT_EQ(doclist::document_type_label(row), c.label) << c.type_code.value_or("(none)");
+    }
 }

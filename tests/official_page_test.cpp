@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/run_process.hpp"
 
@@ -20,11 +21,9 @@ using ebelge::commands::wrap_official_page;
 namespace {
 
 rapidjson::Document load_cases() {
-    std::ifstream in(std::string(EBELGE_FIXTURES_DIR) + "/official/page_edits.json", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ebelge::testing::read_file(std::string(EBELGE_FIXTURES_DIR) + "/official/page_edits.json");
     rapidjson::Document cases;
-    cases.Parse(text.str().c_str());
+    cases.Parse(text.c_str());
     return cases;
 }
 
@@ -62,10 +61,7 @@ TEST_F(RenderVerb, WritesTheWrappedOfficialPage) {
     const std::string out = (dir_ / "page.html").string();
     const auto written = cli({"render", ebelge::testing::fixture("invoice-signed.xml"), "-o", out});
     ASSERT_EQ(written.exit_code, 0) << written.err;
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream page;
-    page << in.rdbuf();
-    const std::string html = page.str();
+    const std::string html = ebelge::testing::read_file(out);
     const std::size_t style = html.find(std::string(ebelge::commands::kOfficialStyleBlock) + "</head>");
     const std::size_t wrapper = html.find("<div class=\"tv-center\">");
     EXPECT_NE(style, std::string::npos);

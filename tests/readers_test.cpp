@@ -2,6 +2,7 @@
 #include <rapidjson/document.h>
 
 #include <string>
+#include <tuple>
 
 #include "model/json_writer.hpp"
 #include "parser/access.hpp"
@@ -51,6 +52,10 @@ ReceiptAdviceDocument receipt_advice(const std::string& body) {
 ApplicationResponseDocument application_response(const std::string& body) {
     return read_as<ApplicationResponseDocument>("ApplicationResponse", ns::application_response, body);
 }
+
+// The identity every kind reads the same way: number, UUID, issue date and time.
+using Identity = std::tuple<std::string, std::string, std::string, OptionalText>;
+Identity identity(const DocumentHeader& d) { return {d.id, d.uuid, d.issue_date, d.issue_time}; }
 
 rapidjson::Document json_of(const EBelgeDocument& d) {
     rapidjson::Document j;
@@ -145,11 +150,8 @@ TEST(InvoiceReader, HeaderFields) {
     EXPECT_EQ(d.ubl_version_id, "2.1");
     EXPECT_EQ(d.customization_id, "TR1.2");
     EXPECT_EQ(d.profile_id, "TEMELFATURA");
-    EXPECT_EQ(d.id, "ABC2024000000001");
+    EXPECT_EQ(identity(d), (Identity{"ABC2024000000001", "u-1", "2024-01-02", "10:11:12"}));
     EXPECT_EQ(d.copy_indicator, "false");
-    EXPECT_EQ(d.uuid, "u-1");
-    EXPECT_EQ(d.issue_date, "2024-01-02");
-    EXPECT_EQ(d.issue_time, "10:11:12");
     EXPECT_EQ(d.invoice_type_code, "SATIS");
     EXPECT_EQ(d.document_currency_code, "USD");
     EXPECT_EQ(d.notes, (std::vector<std::string>{"one", "", "two"}));
@@ -471,10 +473,9 @@ TEST(DespatchReader, FieldsAndDefaults) {
         "<cac:DespatchLine><cbc:ID>1</cbc:ID><cbc:DeliveredQuantity unitCode='KGM'>12</cbc:DeliveredQuantity>"
         "<cac:Item><cbc:Name>Un</cbc:Name></cac:Item></cac:DespatchLine>"
         "<cac:DespatchLine><cbc:ID>2</cbc:ID></cac:DespatchLine>");
-    EXPECT_EQ(d.id, "IRS-1");
+    EXPECT_EQ(identity(d), (Identity{"IRS-1", "u", "2024-02-03", std::nullopt}));
     EXPECT_EQ(d.profile_id, std::nullopt);  // optional here, unlike an invoice
     EXPECT_EQ(d.type_code, std::nullopt);
-    EXPECT_EQ(d.issue_time, std::nullopt);
     EXPECT_EQ(d.notes, std::vector<std::string>{"n"});
     EXPECT_EQ(d.despatch_supplier.name, "Gönderen");
     EXPECT_EQ(d.delivery_customer.name, "");
@@ -595,10 +596,7 @@ TEST(CreditNoteReader, EveryFieldWithOddPrefixes) {
     auto r = read_ebelge(text);
     ASSERT_TRUE(r.ok()) << r.error().text();
     const auto& d = std::get<CreditNoteDocument>(r.value());
-    EXPECT_EQ(d.id, "MUH2022000000001");
-    EXPECT_EQ(d.uuid, "u-mm");
-    EXPECT_EQ(d.issue_date, "2022-04-21");
-    EXPECT_EQ(d.issue_time, "13:49:56");
+    EXPECT_EQ(identity(d), (Identity{"MUH2022000000001", "u-mm", "2022-04-21", "13:49:56"}));
     EXPECT_EQ(d.credit_note_type_code, "MUSTAHSILMAKBUZ");
     EXPECT_EQ(d.profile_id, "EARSIVBELGE");
     EXPECT_EQ(d.document_currency_code, "TRY");
@@ -654,10 +652,7 @@ TEST(ReceiptAdviceReader, HeaderReferencesAndParties) {
         "<cac:DespatchDocumentReference><cbc:ID>second</cbc:ID></cac:DespatchDocumentReference>" +
         signature_text("") + wrap_party("DeliveryCustomerParty", "<cac:PartyName><cbc:Name>Alan</cbc:Name></cac:PartyName>") +
         wrap_party("DespatchSupplierParty", "<cac:PartyName><cbc:Name>Gönderen</cbc:Name></cac:PartyName>"));
-    EXPECT_EQ(d.id, "UG22020000000021");
-    EXPECT_EQ(d.uuid, "u-ra");
-    EXPECT_EQ(d.issue_date, "2020-05-22");
-    EXPECT_EQ(d.issue_time, "12:35:29");
+    EXPECT_EQ(identity(d), (Identity{"UG22020000000021", "u-ra", "2020-05-22", "12:35:29"}));
     EXPECT_EQ(d.type_code, "SEVK");
     EXPECT_EQ(d.profile_id, "TEMELIRSALIYE");
     EXPECT_EQ(d.notes, std::vector<std::string>{"Denemedir"});
@@ -730,10 +725,7 @@ TEST(ApplicationResponseReader, VerdictsAndWhatTheyAnswer) {
         "</cac:DocumentResponse>"
         "<cac:DocumentResponse><cac:Response><cbc:ResponseCode>KABUL</cbc:ResponseCode></cac:Response></cac:DocumentResponse>"
         "<cac:DocumentResponse/>");
-    EXPECT_EQ(d.id, "GIB2009000000002");
-    EXPECT_EQ(d.uuid, "u-ar");
-    EXPECT_EQ(d.issue_date, "2009-01-06");
-    EXPECT_EQ(d.issue_time, "14:42:00");
+    EXPECT_EQ(identity(d), (Identity{"GIB2009000000002", "u-ar", "2009-01-06", "14:42:00"}));
     EXPECT_EQ(d.profile_id, "TicariFatura");
     EXPECT_EQ(d.notes, std::vector<std::string>{"Fatura Kabul Edilmiştir."});
     EXPECT_EQ(d.sender.name, "BBB AŞ");

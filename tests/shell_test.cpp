@@ -23,6 +23,7 @@
 #include "lib/shell/page.hpp"
 #include "lib/shell/print.hpp"
 #include "lib/shell/shell.hpp"
+#include "support/files.hpp"
 
 using namespace ebelge::shell;
 using ebelge::Done;
@@ -468,12 +469,7 @@ struct TempFolder {
     }
 };
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ebelge::testing::read_file;
 
 // Writes `bytes` where a print engine would: over the temporary file, by its path.
 void engine_writes(const ebelge::AtomicFile& file, const std::string& bytes) {
@@ -505,10 +501,10 @@ TEST(PdfFile, OnlyAWholePdfTakesItsPlace) {
         if (c.failure) {
             ASSERT_FALSE(finished.ok());
             EXPECT_EQ(finished.error().message, "Cannot write " + target + ": " + c.failure);
-            EXPECT_EQ(read_all(target), "the earlier copy");
+            EXPECT_EQ(read_file(target), "the earlier copy");
         } else {
             ASSERT_TRUE(finished.ok()) << finished.error().message;
-            EXPECT_EQ(read_all(target), whole);
+            EXPECT_EQ(read_file(target), whole);
         }
         // Never a temporary file left beside it.
         EXPECT_EQ(folder.names(), std::vector<std::string>{"GİB2024000000001.pdf"});

@@ -19,6 +19,7 @@
 
 #include "commands/commands.hpp"
 #include "signature/certificate.hpp"
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/run_process.hpp"
 
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using ebelge::testing::read_file;
+using ebelge::testing::write_file;
 
 using ebelge::testing::corpus_dir;
 
@@ -385,6 +378,38 @@ TEST_F(Signed, VerifyVerb) {
     }
     EXPECT_EQ(n, 3);
     EXPECT_EQ(ebelge::testing::run_process({cli, "verify"}).exit_code, 2);
+}
+
+// The system store: a hashed certificate folder is searched, and a bundle named in the
+// environment is read; the trust folder stays empty here.
+TEST_F(Signed, SystemStoreFromTheEnvironment) {
+    const fs::path hashed = dir_ / "system-hashed", empty = dir_ / "system-empty";
+    fs::create_directories(hashed);
+    fs::create_directories(empty);
+    fs::copy_file(dir_ / "ca.pem", hashed / "ca.pem", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(ebelge::testing::run_process({"/usr/bin/env", "openssl", "rehash", hashed.string()}).exit_code, 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        const char* chain;
+    } cases[] = {
+        {"a hashed folder holding the root", {"-u", "SSL_CERT_FILE", "SSL_CERT_DIR=" + hashed.string()}, "trusted"},
+        {"a bundle holding the root", {"SSL_CERT_FILE=" + (dir_ / "ca.pem").string(), "SSL_CERT_DIR=" + empty.string()}, "trusted"},
+        {"neither", {"-u", "SSL_CERT_FILE", "SSL_CERT_DIR=" + empty.string()}, "untrusted_root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.push_back("XDG_CONFIG_HOME=" + (dir_ / "empty").string());
+        argv.insert(argv.end(), {EBELGE_CLI_PATH, "verify", "--json", (dir_ / "chain.xml").string()});
+        const auto run = ebelge::testing::run_process(argv);
+        rapidjson::Document d;
+        d.Parse(run.out.c_str());
+        ASSERT_FALSE(d.HasParseError()) << run.out << run.err;
+        EXPECT_EQ(str(d["status"]), "valid");
+        EXPECT_EQ(str(d["chain"]), c.chain) << run.out;
+    }
 }
 
 // Signed corpus documents: every intact one verifies, and the same changes are caught on a real one.

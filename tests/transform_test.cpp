@@ -18,6 +18,7 @@
 
 #include "commands/commands.hpp"
 #include "lib/dispatch/command_service.hpp"
+#include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/results.hpp"
 
@@ -51,7 +52,7 @@ fs::path scratch_dir(const std::string& name) {
     return dir;
 }
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using ebelge::testing::write_file;
 
 // Runs the transform on a thread of its own, as the command executor does.
 TransformResult on_worker(const std::string& xml, const std::string& xslt, TransformLimits limits = {}) {

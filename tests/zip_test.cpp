@@ -23,6 +23,7 @@
 #include "io/entry_name.hpp"
 #include "io/extraction_folder.hpp"
 #include "io/zip_extractor.hpp"
+#include "support/files.hpp"
 
 namespace ebelge {
 namespace {
@@ -92,7 +93,7 @@ TEST(EntryNames, CollidingNamesGetDistinctDeterministicNumbers) {
 
 // Each test gets its own folder: archives/ holds the generated archives, out/ is the
 // extraction folder (created by the extractor).
-class ZipTest : public testing::Test {
+class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "ebelge-zip-XXXXXX").string();
@@ -155,12 +156,7 @@ protected:
         return names;
     }
 
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const std::string& path) { return ebelge::testing::read_file(path); }
 
     fs::path work_;
     std::string folder_;

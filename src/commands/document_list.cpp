@@ -223,16 +223,18 @@ std::string to_json(const std::vector<Row>& rows) {
 
 // ---- cells
 
-std::string_view document_type_label(std::optional<DocumentType> type) {
-    if (!type) return "";
-    switch (*type) {
-        case DocumentType::Invoice: return "Fatura";
+std::string_view document_type_label(const Row& row) {
+    if (!row.document_type) return "";
+    // The receipts are named by their type code: an e-SMM has an invoice root, an e-MM a credit note's.
+    const std::string_view code = row.type_code ? std::string_view(*row.type_code) : std::string_view();
+    switch (*row.document_type) {
+        case DocumentType::Invoice: return code == "SERBESTMESLEKMAKBUZU" ? "Serbest Meslek Makbuzu" : "Fatura";
         case DocumentType::DespatchAdvice: return "İrsaliye";
-        case DocumentType::CreditNote: return "Müstahsil Makbuzu";
+        case DocumentType::CreditNote: return code == "MUSTAHSILMAKBUZ" ? "Müstahsil Makbuzu" : "Alacak Belgesi";
         case DocumentType::ReceiptAdvice: return "İrsaliye Yanıtı";
         case DocumentType::ApplicationResponse: return "Uygulama Yanıtı";
     }
-    return document_type_name(*type);
+    return document_type_name(*row.document_type);
 }
 
 std::string_view signature_label(const OptionalText& status) {
@@ -262,7 +264,7 @@ bool is_plain_decimal(std::string_view text) {
 std::vector<std::string> cell_texts(const Row& row) {
     const auto text = [](const OptionalText& v) { return v ? *v : std::string(); };
     return {row.number,
-            std::string(document_type_label(row.document_type)),
+            std::string(document_type_label(row)),
             text(row.type_code),
             text(row.profile_id),
             row.issue_date,

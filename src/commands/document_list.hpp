@@ -76,7 +76,7 @@ inline constexpr std::string_view kHeaders[] = {
 std::vector<std::string> cell_texts(const Row& row);
 
 // Turkish words of the exported cells.
-std::string_view document_type_label(std::optional<DocumentType> type);  // Fatura, İrsaliye, ""
+std::string_view document_type_label(const Row& row);                 // Fatura, Serbest Meslek Makbuzu, İrsaliye, ""
 std::string_view signature_label(const OptionalText& status);           // Geçerli, Geçersiz, İmzasız, Doğrulanamadı, ""
 std::string_view status_label(const Row& row);                          // Okundu, Hata
 

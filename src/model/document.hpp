@@ -193,23 +193,23 @@ struct CreditNoteDocument : TradeDocument {
     std::string credit_note_type_code;
 };
 
-struct DespatchAdviceDocument : DocumentHeader {
+// A despatch advice and its answer share their codes and their two parties, the one who sends
+// the goods and the one who receives them; each kind has lines of its own.
+template <class Line>
+struct AdviceDocument : DocumentHeader {
     OptionalText type_code;
     OptionalText profile_id;
     Party despatch_supplier;
     Party delivery_customer;
-    std::vector<DespatchLine> lines;
+    std::vector<Line> lines;
 };
 
-// The answer to a despatch advice (İrsaliye Yanıtı).
-struct ReceiptAdviceDocument : DocumentHeader {
-    OptionalText type_code;
-    OptionalText profile_id;
+struct DespatchAdviceDocument : AdviceDocument<DespatchLine> {};
+
+// The answer to a despatch advice (İrsaliye Yanıtı), naming the order and the despatch it answers.
+struct ReceiptAdviceDocument : AdviceDocument<ReceiptLine> {
     OptionalText order_reference;
     std::optional<DocumentReference> despatch_reference;
-    Party despatch_supplier;
-    Party delivery_customer;
-    std::vector<ReceiptLine> lines;
 };
 
 // The KABUL / RED answer to an invoice (Uygulama Yanıtı).

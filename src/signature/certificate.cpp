@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -93,6 +94,40 @@ void load_trust_file(X509_STORE* store, const std::filesystem::path& path) {
     }
 }
 
+// The system's certificates. A hashed folder (Debian's /etc/ssl/certs) is searched by subject
+// when a chain needs an issuer, so nothing is read up front; otherwise OpenSSL's default bundle
+// and folder are loaded as it finds them.
+bool has_hashed_certificates(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto dot = name.find('.');
+        if (dot == 8 && name.size() > 9 &&
+            std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+            std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return true;
+    }
+    return false;
+}
+
+bool same_file(const char* a, const char* b) {
+    std::error_code ec;
+    return a != nullptr && b != nullptr && std::filesystem::equivalent(a, b, ec);
+}
+
+void add_system_certificates(X509_STORE* store) {
+    const char* dir_env = std::getenv(X509_get_default_cert_dir_env());
+    const std::string folder = dir_env != nullptr ? dir_env : X509_get_default_cert_dir();
+    // A bundle named in the environment is loaded unless it is the default one, which holds the
+    // folder's own certificates.
+    const char* file_env = std::getenv(X509_get_default_cert_file_env());
+    const bool other_bundle = file_env != nullptr && !same_file(file_env, X509_get_default_cert_file());
+    if (!other_bundle && folder.find(':') == std::string::npos && has_hashed_certificates(folder) &&
+        X509_STORE_load_path(store, folder.c_str()) == 1)
+        return;
+    X509_STORE_set_default_paths(store);
+}
+
 // What the folder holds, so the cached store is rebuilt when the user adds or removes a file.
 std::string folder_listing(const std::string& folder) {
     std::string listing = folder + '\n';
@@ -124,7 +159,7 @@ X509_STORE* trust_store() {
     std::lock_guard lock(mutex);
     if (cached == nullptr || listing != cached_listing) {
         X509_STORE* store = X509_STORE_new();
-        X509_STORE_set_default_paths(store);
+        add_system_certificates(store);
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             if (entry.is_regular_file(ec)) load_trust_file(store, entry.path());

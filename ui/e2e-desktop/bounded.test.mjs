@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, WAIT, corpusDir, fixturesDir, processesOf, repoRoot, screenshot, sleep, startViewer, runSecondCopy, until, waitForTab } from "./harness.mjs";
+import { invoiceWith } from "../e2e-shared/invoice.mjs";
 
 // The QR pages are real issuers' documents: from the corpus, when it is there.
 const noCorpus = existsSync(corpusDir) ? false : `no corpus at ${corpusDir}`;
@@ -24,27 +25,6 @@ after(async () => {
   for (const viewer of running) await viewer.stop();
   rmSync(work, { recursive: true, force: true });
 });
-
-// A minimal invoice carrying `xslt` as its embedded stylesheet.
-function invoiceWith(xslt, id) {
-  const base64 = Buffer.from(xslt, "utf8").toString("base64").replace(/(.{76})/g, "$1\n");
-  return `<?xml version="1.0" encoding="UTF-8"?>
-<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
-  xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
-  xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
-  <cbc:UBLVersionID>2.1</cbc:UBLVersionID>
-  <cbc:ProfileID>TEMELFATURA</cbc:ProfileID>
-  <cbc:ID>${id}</cbc:ID>
-  <cbc:InvoiceTypeCode>SATIS</cbc:InvoiceTypeCode>
-  <cac:AdditionalDocumentReference>
-    <cbc:ID>1</cbc:ID>
-    <cbc:DocumentType>XSLT</cbc:DocumentType>
-    <cac:Attachment>
-      <cbc:EmbeddedDocumentBinaryObject mimeCode="application/xml" encodingCode="Base64">${base64}</cbc:EmbeddedDocumentBinaryObject>
-    </cac:Attachment>
-  </cac:AdditionalDocumentReference>
-</Invoice>`;
-}
 
 const xslHead = '<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2" xmlns:inv="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"><xsl:output method="html"/>';
 
@@ -106,14 +86,20 @@ function qrCodesOnScreen(name) {
   return result.stdout;
 }
 
+// A viewer started on an invoice (`number`) whose stylesheet never ends, its tab open.
+async function viewerOnEndless(name, number) {
+  const file = path.join(work, name);
+  writeFileSync(file, invoiceWith(ENDLESS, number));
+  const viewer = await startViewer({ args: [file] });
+  running.push(viewer);
+  await waitForTab(viewer.driver, number);
+  return viewer;
+}
+
 describe("official page, bounded", () => {
   test("an endless stylesheet fails in its own tab; the window and the next document work meanwhile", async () => {
-    const endless = path.join(work, "endless.xml");
-    writeFileSync(endless, invoiceWith(ENDLESS, "TST2025000000013"));
-    const viewer = await startViewer({ args: [endless] });
-    running.push(viewer);
+    const viewer = await viewerOnEndless("endless.xml", "TST2025000000013");
     const { driver, home } = viewer;
-    await waitForTab(driver, "TST2025000000013");
     await driver.wait(until.elementLocated(By.css(".official-loading")), WAIT, "no loading state");
 
     const corpusNumber = "TST2025000000003";
@@ -152,12 +138,8 @@ describe("official page, bounded", () => {
       });
 
   test("closing the tab of an endless stylesheet ends its transform at once; the next page is made", async () => {
-    const endless = path.join(work, "endless-closed.xml");
-    writeFileSync(endless, invoiceWith(ENDLESS, "TST2025000000016"));
-    const viewer = await startViewer({ args: [endless] });
-    running.push(viewer);
+    const viewer = await viewerOnEndless("endless-closed.xml", "TST2025000000016");
     const { driver, home } = viewer;
-    await waitForTab(driver, "TST2025000000016");
     // Its helper is busy: half a second of CPU time used and still running.
     let busy;
     await driver.wait(async () => (busy = helpers(home).find((h) => h.ticks >= 50 && h.state === "R")) !== undefined, WAIT, "no busy helper");

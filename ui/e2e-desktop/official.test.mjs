@@ -1,6 +1,7 @@
 // The official view in the real viewer window (WebKitGTK): an invoice shows in its own
 // layout inside the sandboxed frame, Ctrl+F pressed with the focus in the frame opens our
-// search bar, and the search highlights the frame's page and clears it again.
+// search bar, and the search highlights the frame's page and clears it again; behind "Detaylı"
+// the page stays loaded, hidden from view and from the detailed view's search.
 // Run by scripts/ci/40-desktop-e2e.sh (xvfb-run -a, GSETTINGS_BACKEND=memory).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -62,5 +63,43 @@ describe("official view in the window", () => {
     spawnSync("xdotool", ["key", "Escape"]);
     await driver.wait(async () => (await driver.findElements(By.css(".search-bar-input"))).length === 0, WAIT, "the bar stayed open");
     assert.equal(await inFrame(driver, "return doc.querySelectorAll('mark').length"), 0);
+  });
+
+  test("behind Detaylı the page stays loaded and hidden; Resmi shows it again, and each view's search covers only itself", async () => {
+    const { driver } = await start({ args: [invoice] });
+    await driver.wait(until.elementLocated(By.css(FRAME)), WAIT);
+    await driver.wait(async () => String(await inFrame(driver, "return doc && doc.body ? doc.body.innerText : ''")).includes(invoiceNumber), WAIT, "the page did not show the invoice number");
+    const click = (label) => driver.executeScript(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click()`);
+    const search = async (text) => {
+      await driver.executeScript("document.dispatchEvent(new Event('open-search'))");
+      await (await driver.wait(until.elementLocated(By.css(".search-bar-input")), WAIT, "no search bar")).sendKeys(text);
+    };
+    const frameMarks = () => inFrame(driver, "return doc.querySelectorAll('mark').length");
+    const shown = () => driver.executeScript(`return getComputedStyle(document.querySelector(${JSON.stringify(FRAME)})).visibility`);
+
+    await search("fatura");
+    await driver.wait(async () => (await frameMarks()) > 0, WAIT, "nothing marked");
+    await inFrame(driver, "doc.documentElement.dataset.kept = 'yes'");
+
+    await click("Detaylı");
+    await driver.wait(until.elementLocated(By.css('[data-testid="detailed-view"]')), WAIT);
+    assert.equal(await shown(), "hidden");
+    assert.equal(await driver.executeScript(`return !!document.querySelector(${JSON.stringify(FRAME)}).closest('[inert]')`), true);
+    assert.equal(await frameMarks(), 0, "the hidden page kept its marks");
+    // The detailed view's search marks its own texts, never the hidden page.
+    await search(invoiceNumber);
+    await driver.wait(async () => (await driver.executeScript("return document.querySelectorAll('[data-testid=\"detailed-view\"] mark.search-highlight, [data-testid=\"detailed-view\"] mark.search-highlight-current').length")) > 0, WAIT, "the detailed search marked nothing");
+    assert.equal(await frameMarks(), 0);
+    assert.equal((await driver.findElements(By.css(".search-bar-input"))).length, 1);
+
+    await click("Resmi");
+    await driver.wait(async () => (await shown()) === "visible", WAIT, "the page did not show again");
+    assert.equal(await inFrame(driver, "return doc.documentElement.dataset.kept"), "yes", "the page was loaded again");
+    assert.equal((await driver.findElements(By.css(FRAME))).length, 1);
+    assert.equal((await driver.findElements(By.css(".search-bar-input"))).length, 0);
+    await sleep(800);
+    screenshot("official-after-detailed");
+    await search("fatura");
+    await driver.wait(async () => (await frameMarks()) > 0, WAIT, "the search found nothing on the page shown again");
   });
 });

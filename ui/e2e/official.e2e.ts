@@ -8,6 +8,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { corpusDir, fixturesDir, hasCorpus, itWithCorpus, startHarness, type Harness } from "./harness";
+import { invoiceWith } from "../e2e-shared/invoice.mjs";
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const poll = <T>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000, interval: 50 });
@@ -26,27 +27,6 @@ const CORPUS_WITH_STYLESHEET = hasCorpus
 
 function documentNumber(file: string): string {
   return /<\/(?:\w+:)?ProfileID>\s*<(?:\w+:)?ID>([^<]+)</.exec(readFileSync(file, "utf8"))![1];
-}
-
-// A minimal invoice carrying `xslt` as its embedded stylesheet.
-function invoiceWith(xslt: string, id: string): string {
-  const base64 = Buffer.from(xslt, "utf8").toString("base64").replace(/(.{76})/g, "$1\n");
-  return `<?xml version="1.0" encoding="UTF-8"?>
-<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
-  xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
-  xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
-  <cbc:UBLVersionID>2.1</cbc:UBLVersionID>
-  <cbc:ProfileID>TEMELFATURA</cbc:ProfileID>
-  <cbc:ID>${id}</cbc:ID>
-  <cbc:InvoiceTypeCode>SATIS</cbc:InvoiceTypeCode>
-  <cac:AdditionalDocumentReference>
-    <cbc:ID>1</cbc:ID>
-    <cbc:DocumentType>XSLT</cbc:DocumentType>
-    <cac:Attachment>
-      <cbc:EmbeddedDocumentBinaryObject mimeCode="application/xml" encodingCode="Base64">${base64}</cbc:EmbeddedDocumentBinaryObject>
-    </cac:Attachment>
-  </cac:AdditionalDocumentReference>
-</Invoice>`;
 }
 
 // Counts every request that reaches it: the frame must never load from outside addresses.

@@ -36,7 +36,11 @@ Reply Dispatcher::dispatch(std::string_view name, std::string_view args_json) co
         return Reply::failure(text);
     }
 
-    rapidjson::Document object;
+    // Most arguments are a path or two: their values live in a buffer on the stack, and only larger
+    // ones (a page's XML) take chunks from the heap.
+    char first_chunk[1024];
+    rapidjson::MemoryPoolAllocator<> pool(first_chunk, sizeof first_chunk);
+    rapidjson::Document object(&pool);
     object.Parse(args_json.data(), args_json.size());
     if (object.HasParseError()) {
         std::string text = "invalid args for command `";

@@ -20,6 +20,22 @@ function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string
   };
 }
 
+// The answers about a file already open: each changes its entry, if it is still open.
+type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" }>;
+
+function answered(entry: FileEntry, action: AnswerAction): FileEntry {
+  switch (action.type) {
+    case "FILE_PARSED": {
+      const { document, xsltData } = action.payload;
+      return { ...entry, status: "parsed", document, xsltData, error: null };
+    }
+    case "FILE_ERROR":
+      return { ...entry, status: "error", error: action.payload.error };
+    case "SIGNATURE_CHECKED":
+      return { ...entry, signature: action.payload.signature };
+  }
+}
+
 // The focus rules a document's actions follow, for the tab shown and for the one a batch would
 // have shown (`deferred`); shared by the one-action and the many-action paths.
 
@@ -59,6 +75,12 @@ function focusOnClose(state: AppState, id: string, i: number, order: string[]): 
   };
 }
 
+// After an answer: a document parsed in the tab shown (or the one a batch would show) opens in
+// the official view when it has a stylesheet.
+function focusAfter(state: AppState, action: AnswerAction): AppState {
+  return action.type === "FILE_PARSED" ? focusOnParsed(state, action.payload.id, !!action.payload.xsltData) : state;
+}
+
 export function appReducer(state: AppState, action: Action): AppState {
   switch (action.type) {
     case "FILE_LOADING": {
@@ -68,24 +90,13 @@ export function appReducer(state: AppState, action: Action): AppState {
       const tabOrder = state.tabOrder.includes(id) ? state.tabOrder : [...state.tabOrder, id];
       return focusOnLoading({ ...state, files: { ...state.files, [id]: entry }, tabOrder }, id, action.payload.background);
     }
-    case "FILE_PARSED": {
-      const { id, document, xsltData } = action.payload;
-      const entry = state.files[id];
-      if (!entry) return state; // closed while it loaded
-      const files = { ...state.files, [id]: { ...entry, status: "parsed" as const, document, xsltData, error: null } };
-      return focusOnParsed({ ...state, files }, id, !!xsltData);
-    }
-    case "FILE_ERROR": {
-      const { id, error } = action.payload;
-      const entry = state.files[id];
-      if (!entry) return state;
-      return { ...state, files: { ...state.files, [id]: { ...entry, status: "error", error } } };
-    }
+    case "FILE_PARSED":
+    case "FILE_ERROR":
     case "SIGNATURE_CHECKED": {
-      const { id, signature } = action.payload;
+      const { id } = action.payload;
       const entry = state.files[id];
-      if (!entry) return state; // closed while it was checked
-      return { ...state, files: { ...state.files, [id]: { ...entry, signature } } };
+      if (!entry) return state; // closed while it was read or checked
+      return focusAfter({ ...state, files: { ...state.files, [id]: answered(entry, action) } }, action);
     }
     case "CLOSE_TAB": {
       const { id } = action.payload;
@@ -160,29 +171,15 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
         s = focusOnLoading(s, id, action.payload.background);
         break;
       }
-      case "FILE_PARSED": {
-        const { id, document, xsltData } = action.payload;
-        const f = own();
-        const entry = f[id];
-        if (!entry) break;
-        f[id] = { ...entry, status: "parsed", document, xsltData, error: null };
-        s = focusOnParsed(s, id, !!xsltData);
-        break;
-      }
-      case "FILE_ERROR": {
-        const { id, error } = action.payload;
-        const f = own();
-        const entry = f[id];
-        if (!entry) break;
-        f[id] = { ...entry, status: "error", error };
-        break;
-      }
+      case "FILE_PARSED":
+      case "FILE_ERROR":
       case "SIGNATURE_CHECKED": {
-        const { id, signature } = action.payload;
+        const { id } = action.payload;
         const f = own();
         const entry = f[id];
         if (!entry) break;
-        f[id] = { ...entry, signature };
+        f[id] = answered(entry, action);
+        s = focusAfter(s, action);
         break;
       }
       case "CLOSE_TAB": {

@@ -108,13 +108,17 @@ export interface InvoiceDocument extends DocumentHeader {
   monetary_total: MonetaryTotal;
 }
 
-export interface DespatchAdviceDocument extends DocumentHeader {
-  document_type: "DespatchAdvice";
+/** A despatch advice and its answer: the same codes and parties, lines of their own. */
+interface AdviceDocument<Line> extends DocumentHeader {
   type_code: string | null;
   profile_id: string | null;
   despatch_supplier: Party;
   delivery_customer: Party;
-  lines: DespatchLine[];
+  lines: Line[];
+}
+
+export interface DespatchAdviceDocument extends AdviceDocument<DespatchLine> {
+  document_type: "DespatchAdvice";
 }
 
 /** e-Müstahsil receipts and other credit notes: the invoice's fields with their own type code. */
@@ -145,15 +149,10 @@ export interface DocumentReference {
 }
 
 /** The answer to a despatch advice. */
-export interface ReceiptAdviceDocument extends DocumentHeader {
+export interface ReceiptAdviceDocument extends AdviceDocument<ReceiptLine> {
   document_type: "ReceiptAdvice";
-  type_code: string | null;
-  profile_id: string | null;
   order_reference: string | null;
   despatch_reference: DocumentReference | null;
-  despatch_supplier: Party;
-  delivery_customer: Party;
-  lines: ReceiptLine[];
 }
 
 export interface DocumentResponse {

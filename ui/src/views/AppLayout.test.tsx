@@ -1,10 +1,11 @@
 // The layout's choice of main area, the chrome's texts and its wiring to the path events.
-import { describe, expect, it, vi } from "vitest";
-import { act, fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { renderWithStore, stateAfter, stubPlatform } from "../test/renderWithStore";
 import type { Action } from "../store/types";
 import type { EBelgeDocument, XsltData } from "../types/model";
 import { AppLayout } from "./AppLayout";
+import { AHEAD_PAGE_LIMIT } from "./official/OfficialView";
 import {
   makeApplicationResponse,
   makeCreditNote,
@@ -136,5 +137,116 @@ describe("AppLayout", () => {
     fireEvent.doubleClick(header.querySelector("button")!);
     fireEvent.doubleClick(header.querySelector("img")!);
     expect(r.platform.toggleMaximize).toHaveBeenCalledTimes(1);
+  });
+
+  describe("the official view kept behind Detaylı", () => {
+    const FRAME_TITLE = "e-Belge Resmi Görünüm";
+    const PAGE = "<html><head></head><body><p>FATURA</p></body></html>";
+    const pageOf = (n: number): XsltData => ({ raw_xml: `<r n="${n}"/>`, xslt_content: "<s/>" });
+    const parsed = (id: string, n: number): Action[] => [
+      load(id),
+      { type: "FILE_PARSED", payload: { id, document: makeInvoice(), xsltData: pageOf(n) } },
+    ];
+    const frames = () => [...document.querySelectorAll<HTMLIFrameElement>(`iframe[title="${FRAME_TITLE}"]`)];
+    const searchInputs = () => document.querySelectorAll(".search-bar-input").length;
+    const view = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
+
+    let urls = 0;
+    beforeEach(() => {
+      urls = 0;
+      URL.createObjectURL = vi.fn(() => `blob:page-${++urls}`);
+      URL.revokeObjectURL = vi.fn();
+    });
+    afterEach(() => vi.restoreAllMocks());
+
+    it("loads the shown document's page hidden; Resmi shows that same frame, and search and print stay with the view shown", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async () => PAGE);
+      const state = stateAfter([...parsed("A", 1), { type: "SET_VIEW", payload: { viewMode: "structured" } }]);
+      renderWithStore(<AppLayout />, { state, platform });
+      expect(screen.getByTestId("detailed-view")).toBeTruthy();
+      // Not at once (a batch passes through many documents), but a moment later.
+      expect(frames()).toHaveLength(0);
+      await waitFor(() => expect(frames()).toHaveLength(1));
+      const [frame] = frames();
+      const slot = frame.closest(".official-slot")!;
+      expect(slot.classList.contains("official-slot-kept")).toBe(true);
+      expect(slot.hasAttribute("inert")).toBe(true);
+      expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
+      // One toolbar (the detailed view's): one view switch, one search, one print target.
+      expect(screen.getAllByRole("button", { name: "Resmi" })).toHaveLength(1);
+      expect(screen.getAllByRole("button", { name: /Ara/ })).toHaveLength(1);
+      act(() => void document.dispatchEvent(new Event("open-search")));
+      expect(searchInputs()).toBe(1);
+      expect(screen.getByTestId("detailed-view").querySelector(".search-bar-input")).toBeTruthy();
+
+      view("Resmi");
+      expect(screen.queryByTestId("detailed-view")).toBeNull();
+      expect(frames()).toEqual([frame]);
+      expect(slot.classList.contains("official-slot-kept")).toBe(false);
+      expect(slot.hasAttribute("inert")).toBe(false);
+      expect(screen.getByText("Resmi Görünüm · UBL-TR 2.1")).toBeTruthy();
+      expect(platform.transformXslt).toHaveBeenCalledTimes(1);
+      expect(URL.createObjectURL).toHaveBeenCalledTimes(1);
+      // The detailed view's search went with it; the official view's was never opened.
+      expect(searchInputs()).toBe(0);
+      act(() => void document.dispatchEvent(new Event("open-search")));
+      expect(searchInputs()).toBe(1);
+
+      // Back behind the detailed view: the same frame, its search closed.
+      view("Detaylı");
+      expect(frames()).toEqual([frame]);
+      expect(slot.classList.contains("official-slot-kept")).toBe(true);
+      expect(searchInputs()).toBe(0);
+      expect(screen.getAllByRole("button", { name: "Resmi" })).toHaveLength(1);
+    });
+
+    it("keeps a page that was shown at once, however soon Detaylı is chosen", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async () => PAGE);
+      renderWithStore(<AppLayout />, { state: stateAfter(parsed("A", 1)), platform });
+      const frame = await screen.findByTitle(FRAME_TITLE);
+      view("Detaylı");
+      expect(frames()).toEqual([frame]);
+      expect(frame.closest(".official-slot-kept")).toBeTruthy();
+    });
+
+    it("loads a page of more than a megabyte only once it is shown, then keeps it", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async () => `<html><body><p>${"x".repeat(AHEAD_PAGE_LIMIT)}</p></body></html>`);
+      const state = stateAfter([...parsed("A", 1), { type: "SET_VIEW", payload: { viewMode: "structured" } }]);
+      renderWithStore(<AppLayout />, { state, platform });
+      await waitFor(() => expect(platform.transformXslt).toHaveBeenCalledTimes(1));
+      await new Promise((r) => setTimeout(r, 400));
+      expect(frames()).toHaveLength(0);
+      view("Resmi");
+      const frame = await screen.findByTitle(FRAME_TITLE);
+      view("Detaylı");
+      expect(frames()).toEqual([frame]);
+    });
+
+    it("keeps only the shown document's page, and nothing for a page that failed", async () => {
+      const platform = stubPlatform();
+      platform.transformXslt = vi.fn(async (xml: string) => (xml.includes('n="3"') ? Promise.reject("XSLT transform failed: broken") : PAGE));
+      const state = stateAfter([...parsed("A", 1), ...parsed("B", 2), ...parsed("C", 3), { type: "SET_VIEW", payload: { viewMode: "structured" } }]);
+      renderWithStore(<AppLayout />, { state, platform });
+      // C, the last opened, is shown: its page failed, and nothing of it is kept.
+      const tabs = screen.getAllByRole("tab");
+      await waitFor(() => expect(platform.transformXslt).toHaveBeenCalledTimes(1));
+      await new Promise((r) => setTimeout(r, 400));
+      expect(frames()).toHaveLength(0);
+      expect(screen.queryByRole("alert")).toBeNull();
+      expect(screen.getByTestId("detailed-view")).toBeTruthy();
+      view("Resmi");
+      expect(screen.getByRole("alert").textContent).toContain("XSLT transform failed: broken");
+      view("Detaylı");
+      expect(screen.queryByRole("alert")).toBeNull();
+
+      fireEvent.click(tabs[0]);
+      await waitFor(() => expect(frames().map((f) => f.getAttribute("src"))).toEqual(["blob:page-1"]));
+      fireEvent.click(tabs[1]);
+      await waitFor(() => expect(frames().map((f) => f.getAttribute("src"))).toEqual(["blob:page-2"]));
+      expect(URL.revokeObjectURL).toHaveBeenCalledWith("blob:page-1");
+    });
   });
 });

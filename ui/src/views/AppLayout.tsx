@@ -1,7 +1,7 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
 // It composes the features: promotions enter only through the slots it fills here.
-import { memo, useDeferredValue, useEffect, type ReactNode } from "react";
+import { memo, useDeferredValue, useEffect, useState, type ReactNode } from "react";
 import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
@@ -13,7 +13,7 @@ import { CtaSlot } from "../promo/CtaSlot";
 import { InsightPanel } from "../promo/InsightPanel";
 import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";
 import type { FileEntry, ViewMode } from "../store/types";
-import type { EBelgeDocument } from "../types/model";
+import type { EBelgeDocument, XsltData } from "../types/model";
 import { DetailedView, type DetailedSlots } from "./detailed/DetailedView";
 import { documentKind } from "../format";
 import { EmptyState } from "./EmptyState";
@@ -92,9 +92,12 @@ function MainContent() {
 
 const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) {
   const dispatch = useAppDispatch();
+  const official = entry?.status === "parsed" && entry.document ? entry.xsltData : null;
   useOfficialPagePrefetch(entry?.status === "parsed" ? entry.xsltData : null);
-  if (!entry) return null;
-  const shown = shownView(entry, viewMode);
+  const shown = entry ? shownView(entry, viewMode) : null;
+  const officialShown = shown === "xslt";
+  const keepOfficial = useKeptOfficialView(official, officialShown);
+  if (!entry || !shown) return null;
   // A parsed document with its own page has a second view to offer when one fails.
   const other: ViewMode | null = entry.status === "parsed" && entry.xsltData ? (shown === "xslt" ? "structured" : "xslt") : null;
   const action = other && {
@@ -102,13 +105,41 @@ const DocumentArea = memo(function DocumentArea({ entry, viewMode }: MainProps) 
     run: () => dispatch({ type: "SET_VIEW", payload: { viewMode: other } }),
   };
   return (
-    <ViewBoundary key={`${entry.id}:${shown}`} action={action ?? undefined}>
-      <TabView entry={entry} shown={shown} />
-    </ViewBoundary>
+    <>
+      {!officialShown && (
+        <ViewBoundary key={`${entry.id}:${shown}`} action={action ?? undefined}>
+          <TabView entry={entry} />
+        </ViewBoundary>
+      )}
+      {official && (officialShown || keepOfficial) && (
+        // Behind "Detaylı" the official view stays laid out but hidden (not drawn, not reachable).
+        <div key={`${entry.id}:official`} className={officialShown ? "official-slot" : "official-slot official-slot-kept"} inert={!officialShown}>
+          <ViewBoundary action={officialShown && action ? action : undefined}>
+            <OfficialView xsltData={official} active={officialShown} />
+          </ViewBoundary>
+        </div>
+      )}
+    </>
   );
 });
 
-function TabView({ entry, shown }: { entry: FileEntry; shown: string }) {
+// The official view of the document shown is kept alive behind "Detaylı": at once when it has
+// been shown, else once the document has stayed shown for a moment (not for each document that a
+// batch passes through), so that choosing "Resmi" shows a page already loaded and drawn. Only
+// the shown document's is kept.
+const KEEP_OFFICIAL_AFTER_MS = 250;
+function useKeptOfficialView(official: XsltData | null, shown: boolean): boolean {
+  const [kept, setKept] = useState<XsltData | null>(null);
+  useEffect(() => {
+    if (!official) return;
+    if (shown) return setKept(official);
+    const timer = setTimeout(() => setKept(official), KEEP_OFFICIAL_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [official, shown]);
+  return official !== null && kept === official;
+}
+
+function TabView({ entry }: { entry: FileEntry }) {
   switch (entry.status) {
     case "loading":
       return (
@@ -120,9 +151,6 @@ function TabView({ entry, shown }: { entry: FileEntry; shown: string }) {
       return <ErrorView error={entry.error ?? UNKNOWN_ERROR} fileName={entry.fileName} />;
     case "parsed":
       if (!entry.document) return null;
-      if (shown === "xslt" && entry.xsltData) {
-        return <OfficialView key={entry.id} xsltData={entry.xsltData} />;
-      }
       return <DetailedView key={entry.id} entry={entry} slots={DETAILED_SLOTS} />;
   }
 }

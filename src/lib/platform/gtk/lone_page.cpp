@@ -1,12 +1,22 @@
 #include "lone_page.hpp"
 
-namespace ebelge::platform {
+#include "commands/official_page.hpp"
 
-WebKitWebContext* new_lone_page_context() {
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+namespace ebelge::platform {
+namespace {
+
+GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+WebKitWebContext* new_viewer_context(WebKitWebsiteDataManager* data) {
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
 }
+
+WebKitWebContext* new_ephemeral_context() { return new_viewer_context(webkit_website_data_manager_new_ephemeral()); }
 
 WebKitSettings* hardened_settings() {
     WebKitSettings* settings = webkit_settings_new();
@@ -30,6 +40,27 @@ WebKitSettings* lone_page_settings(bool scripts) {
     webkit_settings_set_enable_webgl(settings, FALSE);
     webkit_settings_set_auto_load_images(settings, TRUE);
     return settings;
+}
+
+LoneView new_lone_view(WebKitWebContext* context, bool scripts) {
+    WebKitSettings* settings = lone_page_settings(scripts);
+    LoneView lone;
+    lone.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    g_object_unref(settings);
+    lone.holder = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(lone.holder), 1000, 1400);
+    gtk_container_add(GTK_CONTAINER(lone.holder), GTK_WIDGET(lone.view));
+    gtk_widget_show_all(lone.holder);
+    return lone;
+}
+
+void load_lone_page(WebKitWebView* view, const std::string& html, const LonePageCalls& calls, gpointer data) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(calls.decide_policy), data);
+    g_signal_connect(view, "create", G_CALLBACK(no_new_view), data);
+    g_signal_connect(view, "load-changed", G_CALLBACK(calls.load_changed), data);
+    g_signal_connect(view, "load-failed", G_CALLBACK(calls.load_failed), data);
+    const std::string page = commands::with_settle_policy(html);
+    webkit_web_view_load_html(view, page.c_str(), "about:blank");
 }
 
 gboolean decide_lone_page(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool loading) {

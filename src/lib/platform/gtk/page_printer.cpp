@@ -36,16 +36,14 @@ GtkPageSetup* a4_setup() {
 // A page printed alone runs in a context of its own: no storage on disk, no scheme of ours, no
 // message handler; its own web process.
 WebKitWebContext* alone_context() {
-    static WebKitWebContext* context = new_lone_page_context();
+    static WebKitWebContext* context = new_ephemeral_context();
     return context;
 }
 
 // A view for pages printed alone is kept between jobs, so that the next page does not wait for a
 // web process to start (a batch prints one after another). A second job while it is busy gets a
 // view of its own.
-struct AloneView {
-    GtkWidget* holder = nullptr;
-    WebKitWebView* view = nullptr;
+struct AloneView : LoneView {
     bool busy = false;
 };
 AloneView kept;
@@ -100,7 +98,7 @@ void end_job(PrintJob* job) {
             if (job->holder == kept.holder) {
                 kept.busy = false;
             } else if (!kept.holder) {
-                kept = AloneView{job->holder, job->view, false};
+                kept = AloneView{{job->holder, job->view}, false};
             } else {
                 gtk_widget_destroy(job->holder);
             }
@@ -206,36 +204,20 @@ gboolean only_the_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     return decide_lone_page(decision, type, !static_cast<PrintJob*>(data)->started);
 }
 
-GtkWidget* no_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
-// A view for the markup alone: scripts off, and the page's policy forbids every fetch but
-// inline styles and data images.
-void make_alone_view(PrintJob* job) {
-    WebKitSettings* settings = lone_page_settings(false);
-    job->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", alone_context(), "settings", settings, nullptr));
-    g_object_unref(settings);
-    job->holder = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(job->holder), 1000, 1400);
-    gtk_container_add(GTK_CONTAINER(job->holder), GTK_WIDGET(job->view));
-    gtk_widget_show_all(job->holder);
-}
-
+// A kept or new view for the markup alone: scripts off, and the page's policy forbids every
+// fetch but inline styles and data images.
 void load_alone(PrintJob* job, const std::string& html) {
     if (kept.holder && !kept.busy) {
         kept.busy = true;
         job->holder = kept.holder;
         job->view = kept.view;
     } else {
-        make_alone_view(job);
+        const LoneView lone = new_lone_view(alone_context(), false);
+        job->holder = lone.holder;
+        job->view = lone.view;
     }
-    g_signal_connect(job->view, "decide-policy", G_CALLBACK(only_the_page), job);
-    g_signal_connect(job->view, "create", G_CALLBACK(no_new_view), job);
-    g_signal_connect(job->view, "load-changed", G_CALLBACK(on_page_loaded), job);
-    g_signal_connect(job->view, "load-failed", G_CALLBACK(on_page_failed), job);
     job->load_timeout = g_timeout_add(kPrintLoadTimeoutMs, on_load_timeout, job);
-    const std::string page = commands::with_settle_policy(html);
-    webkit_web_view_load_html(job->view, page.c_str(), "about:blank");
+    load_lone_page(job->view, html, {only_the_page, on_page_loaded, on_page_failed}, job);
 }
 
 }  // namespace

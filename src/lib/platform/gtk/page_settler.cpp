@@ -23,7 +23,7 @@ std::string json_string(const char* text, std::size_t size) { return std::string
 // A context of its own: its pages run in their own web process, with no storage on disk,
 // no custom scheme and no script message handler.
 WebKitWebContext* settle_context() {
-    static WebKitWebContext* context = new_lone_page_context();
+    static WebKitWebContext* context = new_ephemeral_context();
     return context;
 }
 
@@ -141,8 +141,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return decide_lone_page(decision, type, !static_cast<Settling*>(data)->loaded_once);
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     // alert, confirm and prompt answer at once, as if dismissed.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
@@ -157,26 +155,12 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
     return TRUE;
 }
 
-WebKitSettings* settle_settings() { return lone_page_settings(true); }
-
 // A view made ahead, its web process started on an empty page, so that the next page does
 // not wait for one. Each page still gets a view (and a process) of its own.
-struct Spare {
-    GtkWidget* holder = nullptr;
-    WebKitWebView* view = nullptr;
+struct Spare : LoneView {
     bool ready = false;
 };
 Spare spare;
-
-void make_view(GtkWidget*& holder, WebKitWebView*& view) {
-    WebKitSettings* settings = settle_settings();
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", settle_context(), "settings", settings, nullptr));
-    g_object_unref(settings);
-    holder = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(holder), 1000, 1400);
-    gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(view));
-    gtk_widget_show_all(holder);
-}
 
 void on_spare_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED || view != spare.view) return;
@@ -186,8 +170,7 @@ void on_spare_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 gboolean make_spare(gpointer) {
     if (spare.view) return G_SOURCE_REMOVE;
-    make_view(spare.holder, spare.view);
-    spare.ready = false;
+    spare = Spare{new_lone_view(settle_context(), true), false};
     g_signal_connect(spare.view, "load-changed", G_CALLBACK(on_spare_loaded), nullptr);
     webkit_web_view_load_html(spare.view, "", "about:blank");
     return G_SOURCE_REMOVE;
@@ -202,20 +185,17 @@ void settle_page(const std::string& html, SettleDone done) {
         s->view = spare.view;
         spare = Spare{};
     } else {
-        make_view(s->holder, s->view);
+        const LoneView lone = new_lone_view(settle_context(), true);
+        s->holder = lone.holder;
+        s->view = lone.view;
     }
     g_idle_add(make_spare, nullptr);
 
-    g_signal_connect(s->view, "decide-policy", G_CALLBACK(on_decide_policy), s);
-    g_signal_connect(s->view, "create", G_CALLBACK(on_create), s);
+    // Scripts run here: their dialogs and permission requests are answered too.
     g_signal_connect(s->view, "script-dialog", G_CALLBACK(on_script_dialog), s);
     g_signal_connect(s->view, "permission-request", G_CALLBACK(on_permission), s);
-    g_signal_connect(s->view, "load-changed", G_CALLBACK(on_load_changed), s);
-    g_signal_connect(s->view, "load-failed", G_CALLBACK(on_load_failed), s);
     s->timeout = g_timeout_add(kLoadTimeoutMs, on_timeout, s);
-
-    const std::string page = commands::with_settle_policy(html);
-    webkit_web_view_load_html(s->view, page.c_str(), "about:blank");
+    load_lone_page(s->view, html, {on_decide_policy, on_load_changed, on_load_failed}, s);
 }
 
 }  // namespace ebelge::platform

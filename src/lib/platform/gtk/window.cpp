@@ -132,14 +132,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 WebKitWebContext* make_web_context(bool batch) {
-    if (batch) {
-        // Batch viewers run side by side: each keeps its storage in memory.
-        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-        WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-        g_object_unref(data);
-        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        return context;
-    }
+    // Batch viewers run side by side: each keeps its storage in memory.
+    if (batch) return new_ephemeral_context();
     // localStorage and the rest of the view's own data live in the user's data folder.
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
@@ -147,10 +141,7 @@ WebKitWebContext* make_web_context(bool batch) {
         "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
     g_free(data_dir);
     g_free(cache_dir);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    return context;
+    return new_viewer_context(data);
 }
 
 WebKitSettings* make_settings() {

@@ -14,6 +14,17 @@ export interface PartyCardProps {
 
 const isTaxScheme = (scheme: string) => scheme === "VKN" || scheme === "TCKN";
 
+/** A labelled line of the card (tax office, telephone, fax, web site), shown when it has a text. */
+function PartyLine({ label, text, sectionKey }: { label: string; text: string | null | undefined; sectionKey: string }) {
+  if (!text) return null;
+  return (
+    <div className="dv-party__line">
+      <span className="dv-party__label">{`${label} `}</span>
+      <Highlight text={text} sectionKey={sectionKey} />
+    </div>
+  );
+}
+
 export function PartyCard({ party, title, prefix, accent }: PartyCardProps) {
   const identifications = party?.identifications ?? [];
   const taxId = identifications.find((id) => isTaxScheme(id.scheme_id));
@@ -54,26 +65,11 @@ export function PartyCard({ party, title, prefix, accent }: PartyCardProps) {
           <Highlight text={formatAddress(party.address)} sectionKey={`${prefix}-address`} />
         </div>
       )}
-      {party?.tax_office && (
-        <div className="dv-party__line">
-          <span className="dv-party__label">V.D. </span>
-          <Highlight text={party.tax_office} sectionKey={`${prefix}-taxoffice`} />
-        </div>
-      )}
+      <PartyLine label="V.D." text={party?.tax_office} sectionKey={`${prefix}-taxoffice`} />
       {hasContact && (
         <div className="dv-party__contact">
-          {contact.telephone && (
-            <div className="dv-party__line">
-              <span className="dv-party__label">Tel </span>
-              <Highlight text={contact.telephone} sectionKey={`${prefix}-tel`} />
-            </div>
-          )}
-          {contact.telefax && (
-            <div className="dv-party__line">
-              <span className="dv-party__label">Faks </span>
-              <Highlight text={contact.telefax} sectionKey={`${prefix}-fax`} />
-            </div>
-          )}
+          <PartyLine label="Tel" text={contact.telephone} sectionKey={`${prefix}-tel`} />
+          <PartyLine label="Faks" text={contact.telefax} sectionKey={`${prefix}-fax`} />
           {contact.email && (
             <div className="dv-party__line dv-party__email">
               <Highlight text={contact.email} sectionKey={`${prefix}-email`} />
@@ -81,12 +77,7 @@ export function PartyCard({ party, title, prefix, accent }: PartyCardProps) {
           )}
         </div>
       )}
-      {party?.website && (
-        <div className="dv-party__line">
-          <span className="dv-party__label">Web </span>
-          <Highlight text={party.website} sectionKey={`${prefix}-web`} />
-        </div>
-      )}
+      <PartyLine label="Web" text={party?.website} sectionKey={`${prefix}-web`} />
     </section>
   );
 }

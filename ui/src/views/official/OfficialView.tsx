@@ -79,10 +79,19 @@ function usePage(xsltData: XsltData) {
   return { pageUrl: page === null ? null : pageUrl, pageText: made.markup, renderError };
 }
 
-export function OfficialView({ xsltData }: { xsltData: XsltData }) {
+// A page larger than this is loaded into a hidden frame only after it has been shown: laying out
+// a page of many thousand lines would hold up the window while the user works in "Detaylı".
+export const AHEAD_PAGE_LIMIT = 1 << 20;
+
+// `active` false: the view is kept behind "Detaylı" so that "Resmi" shows a page already loaded
+// and laid out. Kept, it holds the frame alone (no toolbar, search or print actions, nothing while
+// the page is being made or when it failed), and the layout keeps it hidden.
+export function OfficialView({ xsltData, active = true }: { xsltData: XsltData; active?: boolean }) {
   const { pageUrl, pageText, renderError } = usePage(xsltData);
+  const [shownOnce, setShownOnce] = useState(active);
+  if (active && !shownOnce) setShownOnce(true);
   const frame = useRef<HTMLIFrameElement>(null);
-  const search = useFrameSearch(frame);
+  const search = useFrameSearch(frame, active);
   const print = useMemo(() => ({ kind: "page" as const, html: renderError === null ? pageText : null }), [pageText, renderError]);
 
   const onFrameLoad = () => {
@@ -93,9 +102,10 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
     search.searchNewPage();
   };
 
+  if (!active && (renderError !== null || !pageUrl || (!shownOnce && (pageText?.length ?? 0) > AHEAD_PAGE_LIMIT))) return null;
   return (
     <div className="official-view">
-      <SearchBar
+      {active && <SearchBar
         isOpen={search.isOpen}
         query={search.query}
         totalMatches={search.totalMatches}
@@ -104,7 +114,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
         onNext={search.onNext}
         onPrev={search.onPrev}
         onClose={search.onClose}
-      />
+      />}
       {renderError !== null ? (
         <div className="official-failed">
           <div className="official-column">
@@ -119,7 +129,7 @@ export function OfficialView({ xsltData }: { xsltData: XsltData }) {
       ) : (
         <div className="scroll-area official-scroll">
           <div className="official-column">
-            <ViewToolbar onSearch={search.open} print={print} />
+            {active && <ViewToolbar onSearch={search.open} print={print} />}
             <div className="official-card">
               <div className="official-band" />
               {pageUrl ? (

@@ -4,6 +4,8 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from "react"
 import { currentIndexOf, useOpenSearchEvent, useSearchState } from "../../search";
 import { clearHighlights, highlightMatches, showMatch } from "./frameSearch";
 
+const ignore = () => {};
+
 export interface FrameSearch {
   isOpen: boolean;
   query: string;
@@ -18,7 +20,8 @@ export interface FrameSearch {
   searchNewPage(): void;
 }
 
-export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>): FrameSearch {
+// Inactive (the view kept hidden), it answers no "open-search" and leaves no marks in the page.
+export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>, active = true): FrameSearch {
   const search = useSearchState();
   const { open, setQuery, close, restart, next, prev } = search;
   const [marks, setMarks] = useState<HTMLElement[]>([]);
@@ -28,7 +31,7 @@ export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>): Fram
   const queryNow = useRef(search.query);
   queryNow.current = search.query;
 
-  useOpenSearchEvent(open);
+  useOpenSearchEvent(active ? open : ignore);
 
   useEffect(() => showMatch(marks, currentIndex), [marks, currentIndex]);
 
@@ -40,6 +43,17 @@ export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>): Fram
     },
     [frame],
   );
+
+  // Put behind the other view: the search closes and its marks go, as when the view went away.
+  const wasActive = useRef(active);
+  useEffect(() => {
+    if (active === wasActive.current) return;
+    wasActive.current = active;
+    if (active) return;
+    queryNow.current = "";
+    close();
+    run("");
+  }, [active, close, run]);
 
   return {
     isOpen: search.isOpen,
