@@ -1,13 +1,14 @@
 // A month's archive in the real window: a key pressed while the batch runs is answered, and the
 // time from the key to the painted answer is printed (the bench keeps the figures).
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
+import { createInterface } from "node:readline";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { WAIT, repoRoot, screenshot, sleep, useViewers } from "./harness.mjs";
+import { WAIT, repoRoot, runSecondCopy, screenshot, sleep, useViewers } from "./harness.mjs";
 
 // Every test stops what it started, whether it passes or fails.
 const start = useViewers();
@@ -52,4 +53,39 @@ describe("batch in the window", () => {
     await sleep(500);
     screenshot("batch-list-done");
   });
+
+  // A bench, on demand (TELVARO_BENCH=1): the figure is printed beside its target, never asserted.
+  test("a 100,000-line invoice on screen, against its three host commands run by the CLI", { skip: !process.env.TELVARO_BENCH && "a bench: set TELVARO_BENCH=1 to run it" }, async () => {
+    const file = path.join(mkdtempSync(path.join(tmpdir(), "telvaro-desktop-large-")), "fatura-100000.xml");
+    const made = spawnSync("python3", [path.join(repoRoot, "bench", "gen_invoice.py"), "100000", file], { encoding: "utf8" });
+    assert.equal(made.status, 0, made.stderr);
+    const cliMs = await threeCommands(file);
+    const { driver, home } = await start();
+    await driver.executeScript("window.__t0 = performance.now()");
+    assert.equal(runSecondCopy(home, [file]).status, 0);
+    const shownMs = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const poll = () => document.querySelector('[data-testid="detailed-view"] table tbody tr')
+        ? requestAnimationFrame(() => done(performance.now() - window.__t0)) : setTimeout(poll, 20);
+      poll();`);
+    console.log(`large      ${shownMs.toFixed(0)} ms on screen = ${(shownMs / cliMs).toFixed(2)}× the three commands (${cliMs.toFixed(0)} ms)   target 1.5×`);
+    screenshot("large-invoice");
+  });
 });
+
+// validate_xml, parse_ebelge and extract_xslt on `file`, one after another through one
+// `telvaro-ebelge-cli serve`: the host's own time for what the window asks.
+async function threeCommands(file) {
+  const serve = spawn(path.join(repoRoot, "build", "telvaro-ebelge-cli"), ["serve"], { stdio: ["pipe", "pipe", "inherit"] });
+  const replies = createInterface({ input: serve.stdout })[Symbol.asyncIterator]();
+  const started = performance.now();
+  let id = 0;
+  for (const cmd of ["validate_xml", "parse_ebelge", "extract_xslt"]) {
+    serve.stdin.write(JSON.stringify({ id: ++id, cmd, args: { filePath: file } }) + "\n");
+    const reply = JSON.parse((await replies.next()).value);
+    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply).slice(0, 200)}`);
+  }
+  const ms = performance.now() - started;
+  serve.stdin.end();
+  await new Promise((resolve) => serve.on("close", resolve));
+  return ms;
+}
