@@ -54,7 +54,21 @@ describe("batch in the window", () => {
     screenshot("batch-list-done");
   });
 
-  // A bench, on demand (TELVARO_BENCH=1): the figure is printed beside its target, never asserted.
+  // Benches, on demand (TELVARO_BENCH=1): each figure is printed beside its target, never asserted.
+  test("1,000 invoices of one archive listed, against the CLI floor", { skip: !process.env.TELVARO_BENCH && "a bench: set TELVARO_BENCH=1 to run it" }, async () => {
+    const floorRun = spawnSync(path.join(repoRoot, "bench", "archive-floor.sh"), ["1000"], { encoding: "utf8" });
+    assert.equal(floorRun.status, 0, floorRun.stderr);
+    const floor = JSON.parse(floorRun.stdout.trim().split("\n").pop());
+    const { driver, home } = await start();
+    await driver.executeScript("window.__t0 = performance.now()");
+    assert.equal(runSecondCopy(home, [floor.archive]).status, 0);
+    const listedMs = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const poll = () => document.querySelector(".tab-strip-count")?.textContent === "1000" && !document.querySelector(".batch-progress")
+        ? requestAnimationFrame(() => done(performance.now() - window.__t0)) : setTimeout(poll, 20);
+      poll();`);
+    console.log(`archive    ${listedMs.toFixed(0)} ms until all 1,000 are listed = ${(listedMs / floor.total_ms).toFixed(2)}× the floor (${floor.total_ms} ms)   target 5×`);
+  });
+
   test("a 100,000-line invoice on screen, against its three host commands run by the CLI", { skip: !process.env.TELVARO_BENCH && "a bench: set TELVARO_BENCH=1 to run it" }, async () => {
     const file = path.join(mkdtempSync(path.join(tmpdir(), "telvaro-desktop-large-")), "fatura-100000.xml");
     const made = spawnSync("python3", [path.join(repoRoot, "bench", "gen_invoice.py"), "100000", file], { encoding: "utf8" });
