@@ -2,7 +2,7 @@
 // moves through the rows and Enter opens the row's tab, totals follow the filter, export reports
 // failures; and a batch reaches the screen in a few renders, not one per action.
 import { describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { Profiler } from "react";
 import { renderWithStore, stateAfter, stubPlatform } from "../test/renderWithStore";
 import { AppProvider } from "../store/AppProvider";
@@ -49,6 +49,12 @@ describe("document list", { timeout: 30_000 }, () => {
     expect(document.querySelector(".doclist-count")?.textContent).toBe("5.000 belge");
     expect(screen.getByRole("grid").getAttribute("aria-rowcount")).toBe("5001");
   }, 30_000);
+
+  it("gives the filter the focus once the list is on screen", async () => {
+    renderWithStore(<AppLayout />, { state: stateAfter([...invoiceActions("a", "A", "100"), listOpen]) });
+    const filter = screen.getByRole("searchbox", { name: "Belgelerde ara" });
+    await waitFor(() => expect(document.activeElement).toBe(filter));
+  });
 
   it("sorts by a header click, moves by keyboard and opens the row's tab with Enter", () => {
     const state = stateAfter([

@@ -94,6 +94,13 @@ export function DocumentList() {
   const found = cursorId ? rows.findIndex((r) => r.id === cursorId) : -1;
   const cursor = found >= 0 ? found : rows.length ? 0 : -1;
 
+  // The filter takes the focus once the list is on screen: focusing forces a layout of the page,
+  // which, inside the render that opens the list, held its first paint back.
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => filterBox.current?.focus({ preventScroll: true }));
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
   // Ctrl/Cmd+F while the list is shown goes to its filter.
   useEffect(() => {
     const focus = () => filterBox.current?.focus();
@@ -160,7 +167,7 @@ export function DocumentList() {
         </span>
         <label className="doclist-filter">
           <SearchIcon size={14} />
-          <input ref={filterBox} type="search" value={query} autoFocus placeholder="Tüm sütunlarda ara"
+          <input ref={filterBox} type="search" value={query} placeholder="Tüm sütunlarda ara"
             aria-label="Belgelerde ara" onChange={(e) => setQuery(e.target.value)} onKeyDown={(e) => onKeyDown(e, true)} />
         </label>
         <ExportButtons rows={rows} />
