@@ -152,10 +152,10 @@ public:
     explicit ModelWriter(std::string& out, std::size_t expected = 256) : w_(out, expected) {}
     void finish() { w_.finish(); }
 
-    void invoice(const InvoiceDocument& d) {
+    void document(const InvoiceDocument& d) {
         trade_document(d, DocumentType::Invoice, "invoice_type_code", d.invoice_type_code);
     }
-    void credit_note(const CreditNoteDocument& d) {
+    void document(const CreditNoteDocument& d) {
         trade_document(d, DocumentType::CreditNote, "credit_note_type_code", d.credit_note_type_code);
     }
 
@@ -182,31 +182,31 @@ public:
         close_document(d);
     }
 
-    void despatch_advice(const DespatchAdviceDocument& d) {
-        open_document(DocumentType::DespatchAdvice, d);
+    void document(const DespatchAdviceDocument& d) { advice(DocumentType::DespatchAdvice, d, [] {}); }
+
+    void document(const ReceiptAdviceDocument& d) {
+        advice(DocumentType::ReceiptAdvice, d, [&] {
+            field("order_reference", d.order_reference);
+            field("despatch_reference", d.despatch_reference);
+        });
+    }
+
+    // A despatch advice and its answer: the codes and notes, what the kind adds (`own`), then the
+    // parties and the lines.
+    template <class Line, class Own>
+    void advice(DocumentType type, const AdviceDocument<Line>& d, Own own) {
+        open_document(type, d);
         field("type_code", d.type_code);
         field("profile_id", d.profile_id);
         field("notes", d.notes);
+        own();
         field("despatch_supplier", d.despatch_supplier);
         field("delivery_customer", d.delivery_customer);
         field("lines", d.lines);
         close_document(d);
     }
 
-    void receipt_advice(const ReceiptAdviceDocument& d) {
-        open_document(DocumentType::ReceiptAdvice, d);
-        field("type_code", d.type_code);
-        field("profile_id", d.profile_id);
-        field("notes", d.notes);
-        field("order_reference", d.order_reference);
-        field("despatch_reference", d.despatch_reference);
-        field("despatch_supplier", d.despatch_supplier);
-        field("delivery_customer", d.delivery_customer);
-        field("lines", d.lines);
-        close_document(d);
-    }
-
-    void application_response(const ApplicationResponseDocument& d) {
+    void document(const ApplicationResponseDocument& d) {
         open_document(DocumentType::ApplicationResponse, d);
         field("profile_id", d.profile_id);
         field("notes", d.notes);
@@ -419,33 +419,22 @@ DocumentType document_type_of(const EBelgeDocument& document) {
     return static_cast<DocumentType>(document.index());
 }
 
+namespace {
+
+// What to reserve for a document's reply: a header's worth, and about what each line writes.
+std::size_t expected_size(const TradeDocument& d) { return 4096 + d.lines.size() * 700; }
+std::size_t expected_size(const ReceiptAdviceDocument& d) { return 4096 + d.lines.size() * 512; }
+std::size_t expected_size(const DocumentHeader&) { return 4096; }
+
+}  // namespace
+
 std::string to_json(const EBelgeDocument& document) {
     std::string out;
     std::visit(
         [&](const auto& d) {
-            using D = std::decay_t<decltype(d)>;
-            if constexpr (std::is_same_v<D, InvoiceDocument>) {
-                ModelWriter writer(out, 4096 + d.lines.size() * 700);
-                writer.invoice(d);
-                writer.finish();
-            } else if constexpr (std::is_same_v<D, CreditNoteDocument>) {
-                ModelWriter writer(out, 4096 + d.lines.size() * 700);
-                writer.credit_note(d);
-                writer.finish();
-            } else if constexpr (std::is_same_v<D, DespatchAdviceDocument>) {
-                ModelWriter writer(out, 4096);
-                writer.despatch_advice(d);
-                writer.finish();
-            } else if constexpr (std::is_same_v<D, ReceiptAdviceDocument>) {
-                ModelWriter writer(out, 4096 + d.lines.size() * 512);
-                writer.receipt_advice(d);
-                writer.finish();
-            } else {
-                static_assert(std::is_same_v<D, ApplicationResponseDocument>);
-                ModelWriter writer(out, 4096);
-                writer.application_response(d);
-                writer.finish();
-            }
+            ModelWriter writer(out, expected_size(d));
+            writer.document(d);
+            writer.finish();
         },
         document);
     return out;
