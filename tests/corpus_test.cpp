@@ -3,11 +3,13 @@
 // SOURCES.md table says).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sodium.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -279,6 +281,35 @@ TEST(Corpus, FixturesParseToTheRecordedJson) {
         const auto reply = ebelge::commands::parse_ebelge(path.string());
         ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
         EXPECT_EQ(reply.json, expected) << name;
+    }
+}
+
+// The same for the real corpus, whose documents stay out of the repository: the SHA-256 of each
+// one's model JSON as recorded in fixtures/golden/corpus-model.sha256.
+TEST(Corpus, EveryFileParsesToTheRecordedDigest) {
+    EBELGE_NEEDS_CORPUS();
+    std::ifstream record(fs::path(EBELGE_FIXTURES_DIR) / "golden" / "corpus-model.sha256");
+    ASSERT_TRUE(record);
+    std::map<std::string, std::string> recorded;  // file name -> digest
+    for (std::string line; std::getline(record, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto cut = line.find("  ");
+        ASSERT_NE(cut, std::string::npos) << line;
+        recorded[line.substr(cut + 2)] = line.substr(0, cut);
+    }
+    const auto files = ebelge::testing::xml_files(corpus_dir());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& path : files) {
+        const std::string name = path.filename().string();
+        const auto reply = ebelge::commands::parse_ebelge(path.string());
+        ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(reply.json.data()), reply.json.size());
+        char hex[2 * crypto_hash_sha256_BYTES + 1];
+        sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+        const auto it = recorded.find(name);
+        ASSERT_NE(it, recorded.end()) << "no digest recorded for " << name << " (its model JSON has " << hex << ")";
+        EXPECT_EQ(hex, it->second) << name;
     }
 }
 
