@@ -743,3 +743,41 @@ TEST(ApplicationResponseReader, VerdictsAndWhatTheyAnswer) {
               R"({"response_code":"","description":null,"document_reference":null}],"signature":null})");
     EXPECT_FALSE(j.HasMember("lines"));
 }
+
+// An invoice's lines are read while it loads, each as it ends: the model is the one read from the
+// whole tree, also when a name a line is read by first appears in a later line, when other
+// elements stand between the lines, and for a credit note.
+TEST(InvoiceReader, LinesReadWhileLoadingMatchTheWholeTree) {
+    const std::string plain_line = "<cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:InvoicedQuantity unitCode='KGM'>2</cbc:InvoicedQuantity>"
+                                   "<cac:Item><cbc:Name>Elma</cbc:Name></cac:Item></cac:InvoiceLine>";
+    const std::string rich_line =
+        "<cac:InvoiceLine><cbc:ID>2</cbc:ID><cbc:Note>x</cbc:Note>"
+        "<cac:AllowanceCharge><cbc:ChargeIndicator>false</cbc:ChargeIndicator><cbc:Amount currencyID='EUR'>1.5</cbc:Amount></cac:AllowanceCharge>"
+        "<cac:WithholdingTaxTotal><cbc:TaxAmount currencyID='TRY'>3</cbc:TaxAmount><cac:TaxSubtotal><cbc:Percent>50</cbc:Percent>"
+        "<cac:TaxCategory><cac:TaxScheme><cbc:Name>KDV TEVKİFAT</cbc:Name></cac:TaxScheme></cac:TaxCategory></cac:TaxSubtotal></cac:WithholdingTaxTotal>"
+        "<cac:Item><cbc:Description> d </cbc:Description><cac:BuyersItemIdentification><cbc:ID>B-7</cbc:ID></cac:BuyersItemIdentification></cac:Item>"
+        "<cac:Price><cbc:PriceAmount currencyID='USD'>9</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
+    const std::string texts[] = {
+        invoice_text("<cbc:ID>F1</cbc:ID>" + plain_line + "<cac:TaxTotal><cbc:TaxAmount>1</cbc:TaxAmount></cac:TaxTotal>" + rich_line +
+                     "<x:InvoiceLine xmlns:x='urn:other'><cbc:ID>not a line</cbc:ID></x:InvoiceLine>" + plain_line),
+        root_text("CreditNote", ns::credit_note,
+                  "<cac:CreditNoteLine><cbc:ID>1</cbc:ID><cbc:CreditedQuantity unitCode='C62'>4</cbc:CreditedQuantity></cac:CreditNoteLine>"
+                  "<cac:CreditNoteLine><cbc:ID>2</cbc:ID><cac:Price><cbc:PriceAmount currencyID='TRY'>7</cbc:PriceAmount></cac:Price></cac:CreditNoteLine>"),
+    };
+    for (const std::string& text : texts) {
+        const auto streamed = read_ebelge(text);
+        ASSERT_TRUE(streamed.ok());
+        Document tree;
+        ASSERT_TRUE(tree.load(text));
+        const auto whole = read_ebelge(tree);
+        ASSERT_TRUE(whole.ok());
+        EXPECT_EQ(to_json(streamed.value()), to_json(whole.value()));
+    }
+    const auto doc = std::get<InvoiceDocument>(read_ebelge(texts[0]).value());
+    ASSERT_EQ(doc.lines.size(), 3u);
+    ASSERT_TRUE(doc.lines[1].withholding_tax_total);
+    EXPECT_EQ(doc.lines[1].withholding_tax_total->tax_subtotals.at(0).tax_name, "KDV TEVKİFAT");
+    EXPECT_EQ(doc.lines[1].allowance_charges.at(0).amount.currency, "EUR");
+    EXPECT_EQ(doc.lines[1].buyers_item_id, "B-7");
+    EXPECT_EQ(doc.lines[2].unit_code, "KGM");
+}

@@ -261,3 +261,33 @@ TEST(XmlDom, ReloadReplacesContent) {
     EXPECT_FALSE(doc.load("<broken"));
     EXPECT_FALSE(doc.root());
 }
+
+// A handler takes root children as they end: a taken one keeps its name, attributes and span but
+// loses its content; the others stay whole; names met later are found by look-ups made earlier.
+TEST(XmlDom, RootChildrenTakenWhileLoading) {
+    struct Taker : ebelge::xml::RootChildHandler {
+        std::vector<std::string> seen;
+        bool take(Node element) override {
+            const Document& doc = *element.document();
+            // Asked of every child: absent until the second <b> brings the name in.
+            const auto late = doc.element_name("urn:r", "late");
+            seen.push_back(std::string(element.local_name()) + (late ? "+late" : ""));
+            if (element.local_name() != "b") return false;
+            const Node c = element.first_child_element(doc.element_name("urn:r", "c"));
+            seen.back() += ":" + (c ? std::string(c.first_child().value()) : std::string("-"));
+            return true;
+        }
+    } taker;
+    const std::string text = "<r xmlns='urn:r'><a>1</a><b k='v'><c>2</c></b>t<b><late/><c>3</c></b><a><c>4</c></a></r>";
+    Document doc;
+    ASSERT_TRUE(doc.load(text, &taker));
+    EXPECT_EQ(taker.seen, (std::vector<std::string>{"a", "b:2", "b+late:3", "a+late"}));
+    const auto kids = children(doc.root());
+    ASSERT_EQ(kids.size(), 5u);
+    EXPECT_EQ(kids[1].local_name(), "b");
+    EXPECT_FALSE(kids[1].first_child());  // taken: empty
+    EXPECT_EQ(kids[1].attribute("k"), "v");
+    EXPECT_EQ(span_text(doc, kids[1]), "<b k='v'><c>2</c></b>");
+    EXPECT_EQ(kids[2].value(), "t");
+    EXPECT_EQ(kids[4].first_child().first_child().value(), "4");  // not taken: whole
+}

@@ -34,14 +34,25 @@ std::optional<DocumentType> recognise_document(std::string_view namespace_uri, s
     return std::nullopt;
 }
 
+namespace {
+
+Result<EBelgeDocument> read_loaded(const xml::Document& doc, readers::TradeLineReader* lines);
+
+}  // namespace
+
 Result<EBelgeDocument> read_ebelge(std::string_view text) {
     xml::Document doc;
-    Result<Done> loaded = doc.load(text);
+    readers::TradeLineReader lines;  // an invoice's lines are read as they end
+    Result<Done> loaded = doc.load(text, &lines);
     if (!loaded) return std::move(loaded).take_error();
-    return read_ebelge(doc);
+    return read_loaded(doc, &lines);
 }
 
-Result<EBelgeDocument> read_ebelge(const xml::Document& doc) {
+Result<EBelgeDocument> read_ebelge(const xml::Document& doc) { return read_loaded(doc, nullptr); }
+
+namespace {
+
+Result<EBelgeDocument> read_loaded(const xml::Document& doc, readers::TradeLineReader* lines) {
     const xml::Node root = doc.root();
     const auto type = recognise_document(root.namespace_uri(), root.local_name());
     if (!type) {
@@ -53,13 +64,15 @@ Result<EBelgeDocument> read_ebelge(const xml::Document& doc) {
         return HostError{ErrorCode::Unsupported, std::move(message)};
     }
     switch (*type) {
-        case DocumentType::Invoice: return EBelgeDocument(readers::read_invoice(root));
+        case DocumentType::Invoice: return EBelgeDocument(readers::read_invoice(root, lines));
         case DocumentType::DespatchAdvice: return EBelgeDocument(readers::read_despatch_advice(root));
-        case DocumentType::CreditNote: return EBelgeDocument(readers::read_credit_note(root));
+        case DocumentType::CreditNote: return EBelgeDocument(readers::read_credit_note(root, lines));
         case DocumentType::ReceiptAdvice: return EBelgeDocument(readers::read_receipt_advice(root));
         case DocumentType::ApplicationResponse: return EBelgeDocument(readers::read_application_response(root));
     }
     return HostError{ErrorCode::Unsupported, "Unsupported document type"};
 }
+
+}  // namespace
 
 }  // namespace ebelge

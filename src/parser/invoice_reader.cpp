@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "parser/access.hpp"
+#include "parser/ebelge_reader.hpp"
 #include "parser/readers.hpp"
 
 namespace ebelge::readers {
@@ -114,6 +117,61 @@ void read_line(Node l, const LineNames& n, InvoiceLine& line) {
 
 TaxTotal read_tax_total(Node t) { return read_tax_total(t, TaxNames(*t.document())); }
 
+struct TradeLineReader::State {
+    bool decided = false;
+    std::string_view line;           // the line's local name; empty: not a trade document
+    std::string_view line_quantity;
+    std::size_t names_seen = 0;      // the document's name count when `names` were looked up
+    ElementName line_name;
+    std::optional<LineNames> names;
+    std::vector<InvoiceLine> lines;
+};
+
+TradeLineReader::TradeLineReader() : state_(std::make_unique<State>()) {}
+TradeLineReader::~TradeLineReader() = default;
+
+bool TradeLineReader::take(Node element) {
+    State& s = *state_;
+    const Document& doc = *element.document();
+    if (!s.decided) {
+        s.decided = true;
+        const Node root = doc.root();
+        const auto type = recognise_document(root.namespace_uri(), root.local_name());
+        if (type == DocumentType::Invoice) {
+            s.line = "InvoiceLine";
+            s.line_quantity = "InvoicedQuantity";
+        } else if (type == DocumentType::CreditNote) {
+            s.line = "CreditNoteLine";
+            s.line_quantity = "CreditedQuantity";
+        }
+    }
+    if (s.line.empty()) return false;
+    // Names met for the first time since the last look-up may be ones a line is read by.
+    if (doc.name_count() != s.names_seen) {
+        s.names_seen = doc.name_count();
+        s.line_name = doc.element_name(ns::cac, s.line);
+        s.names.emplace(doc, s.line_quantity);
+    }
+    if (!element.has_name(s.line_name)) return false;
+    if (s.lines.empty()) {
+        // Lines are large to move: room for as many more as the rest of the text could hold at
+        // the first one's size (they are alike), bounded by what the text can hold at all.
+        const xml::Span span = element.span();
+        const std::size_t rest = doc.text().size() - span.begin;
+        const std::size_t size = std::max<std::size_t>(span.end - span.begin, 64);
+        s.lines.reserve(std::min<std::size_t>(rest / size + 1, 1u << 20));
+    }
+    read_line(element, *s.names, s.lines.emplace_back());
+    return true;
+}
+
+// The lines a TradeLineReader read, for the root's reader.
+struct TradeLines {
+    static std::vector<InvoiceLine>* of(TradeLineReader* reader) {
+        return reader != nullptr && !reader->state_->line.empty() ? &reader->state_->lines : nullptr;
+    }
+};
+
 namespace {
 
 // Invoices and credit notes share every field but the type code and the line element.
@@ -124,7 +182,8 @@ struct TradeNames {
 };
 
 template <class Document>
-Document read_trade_document(Node r, const TradeNames& names, std::string Document::*type_code) {
+Document read_trade_document(Node r, const TradeNames& names, std::string Document::*type_code,
+                             TradeLineReader* pre_read) {
     Document d;
     d.ubl_version_id = optional_text(r, ns::cbc, "UBLVersionID");
     d.customization_id = optional_text(r, ns::cbc, "CustomizationID");
@@ -151,6 +210,10 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
         total.payable_amount = amount(m, "PayableAmount");
     }
 
+    if (std::vector<InvoiceLine>* lines = TradeLines::of(pre_read)) {
+        d.lines = std::move(*lines);
+        return d;
+    }
     // Counted first: lines are large, and growing the vector would move every one made so far.
     const ElementName line_name = r.document()->element_name(ns::cac, names.line);
     std::size_t count = 0;
@@ -164,13 +227,14 @@ Document read_trade_document(Node r, const TradeNames& names, std::string Docume
 
 }  // namespace
 
-InvoiceDocument read_invoice(Node r) {
-    return read_trade_document(r, {"InvoiceTypeCode", "InvoiceLine", "InvoicedQuantity"}, &InvoiceDocument::invoice_type_code);
+InvoiceDocument read_invoice(Node r, TradeLineReader* lines) {
+    return read_trade_document(r, {"InvoiceTypeCode", "InvoiceLine", "InvoicedQuantity"}, &InvoiceDocument::invoice_type_code,
+                               lines);
 }
 
-CreditNoteDocument read_credit_note(Node r) {
+CreditNoteDocument read_credit_note(Node r, TradeLineReader* lines) {
     return read_trade_document(r, {"CreditNoteTypeCode", "CreditNoteLine", "CreditedQuantity"},
-                               &CreditNoteDocument::credit_note_type_code);
+                               &CreditNoteDocument::credit_note_type_code, lines);
 }
 
 }  // namespace ebelge::readers

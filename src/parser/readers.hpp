@@ -1,7 +1,9 @@
 #pragma once
 // The document readers. Each reads a parsed element into its model record and
 // cannot fail: whatever the document lacks keeps the record's default.
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "model/document.hpp"
 #include "parser/xml_dom.hpp"
@@ -17,10 +19,25 @@ TaxTotal read_tax_total(xml::Node tax_total);
 // The signature in the root's UBL extensions; nullopt when none is found there.
 std::optional<SignatureInfo> read_signature(xml::Node root);
 
-// The root element of each kind of document.
-InvoiceDocument read_invoice(xml::Node root);
+// Reads the lines of an invoice or a credit note while its document loads (each line as it
+// ends, its nodes then dropped), for the reader of the root to take them from here. Any other
+// kind of document is left whole.
+class TradeLineReader : public xml::RootChildHandler {
+public:
+    TradeLineReader();
+    ~TradeLineReader() override;
+    bool take(xml::Node element) override;
+
+private:
+    friend struct TradeLines;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The root element of each kind of document. `lines`: the reader the document was loaded with.
+InvoiceDocument read_invoice(xml::Node root, TradeLineReader* lines = nullptr);
 DespatchAdviceDocument read_despatch_advice(xml::Node root);
-CreditNoteDocument read_credit_note(xml::Node root);
+CreditNoteDocument read_credit_note(xml::Node root, TradeLineReader* lines = nullptr);
 ReceiptAdviceDocument read_receipt_advice(xml::Node root);
 ApplicationResponseDocument read_application_response(xml::Node root);
 

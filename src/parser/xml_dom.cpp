@@ -50,9 +50,12 @@ struct Builder : detail::Session {
     struct Open {
         NodeId node;
         NodeId last_child;
+        std::uint32_t attribute_mark = 0;  // the attribute count and arena size after the
+        std::uint32_t arena_mark = 0;      // element's own attributes
     };
 
     Document& doc;
+    RootChildHandler* handler = nullptr;
     std::vector<Open> open;
     std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> name_ids;
     std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> namespace_ids;
@@ -112,6 +115,7 @@ struct Builder : detail::Session {
         }
         const auto id = static_cast<std::uint32_t>(doc.names_.size());
         doc.names_.push_back({ns_id, std::string(parts.local_name)});
+        doc.name_cache_.reset();  // it may remember the name as absent (a handler looks names up mid-load)
         name_ids.emplace(std::string(key), id);
         full_names.emplace_back(key);
         slot = {id, static_cast<std::uint32_t>(key.size())};
@@ -125,7 +129,7 @@ struct Builder : detail::Session {
             return no_node;
         }
         // Each record is written whole when it is made: a new block needs no zeroing.
-        if ((id & (Document::block_size - 1)) == 0)
+        if ((id >> Document::block_bits) >= doc.node_blocks_.size())
             doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
         ++doc.node_count_;
         Document::NodeRecord& r = doc.node(static_cast<NodeId>(id));
@@ -157,7 +161,7 @@ struct Builder : detail::Session {
 
     void add_attribute(std::uint32_t name_id, const char* value, bool last) {
         const std::size_t index = doc.attribute_count_;
-        if ((index & (Document::block_size - 1)) == 0)
+        if ((index >> Document::block_bits) >= doc.attribute_blocks_.size())
             doc.attribute_blocks_.push_back(std::make_unique_for_overwrite<Document::AttributeRecord[]>(Document::block_size));
         ++doc.attribute_count_;
         const std::size_t len = std::strlen(value);
@@ -183,17 +187,25 @@ struct Builder : detail::Session {
         r.extra = first_attribute;
         r.begin = b.current_offset();
         b.append_child(id);
-        b.open.push_back({id, no_node});
+        b.open.push_back({id, no_node, static_cast<std::uint32_t>(b.doc.attribute_count_),
+                          static_cast<std::uint32_t>(b.doc.arena_.size())});
     }
 
     static void XMLCALL on_end(void* user, const XML_Char*) {
         auto& b = *static_cast<Builder*>(user);
         ++b.events;
         if (b.refused) return;
-        const NodeId id = b.open.back().node;
-        b.doc.node(id).end = b.current_offset() + static_cast<std::uint32_t>(XML_GetCurrentByteCount(b.parser));
+        const Open closed = b.open.back();
+        b.doc.node(closed.node).end = b.current_offset() + static_cast<std::uint32_t>(XML_GetCurrentByteCount(b.parser));
         b.open.pop_back();
         b.text_run_open = false;
+        // [document, root]: a child of the root has ended.
+        if (b.handler != nullptr && b.open.size() == 2 && b.handler->take(Node(&b.doc, closed.node))) {
+            b.doc.node(closed.node).first_child = no_node;
+            b.doc.node_count_ = closed.node + 1;
+            b.doc.attribute_count_ = closed.attribute_mark;
+            b.doc.arena_.resize(closed.arena_mark);
+        }
     }
 
     static void XMLCALL on_text(void* user, const XML_Char* data, int len) {
@@ -302,13 +314,14 @@ void Document::clear() {
     namespaces_.clear();
 }
 
-Result<Done> Document::load(std::string_view text) {
+Result<Done> Document::load(std::string_view text, RootChildHandler* handler) {
     clear();
     error_position_ = {};
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         return HostError{ErrorCode::XmlParseError, "document is too large (4 GiB or more)"};
     source_ = text;
     Builder builder(*this);
+    builder.handler = handler;
     const NodeId document_id = builder.new_node();
     node(document_id).info = static_cast<std::uint32_t>(NodeKind::Document);
     builder.open.push_back({document_id, no_node});

@@ -153,6 +153,17 @@ private:
     NodeId id_ = no_node;
 };
 
+// Reads the root's child elements while the document is being built, each as soon as it ends
+// (while its nodes are still in the cache). An element the handler takes keeps its name,
+// attributes and span but loses its content, whose room the next elements reuse: a document of
+// many large, similar children (an invoice's lines) is never held whole.
+class RootChildHandler {
+public:
+    virtual ~RootChildHandler() = default;
+    // A child element of the root has ended, whole. True: drop its content from the document.
+    virtual bool take(Node element) = 0;
+};
+
 class Document {
 public:
     Document();
@@ -166,13 +177,14 @@ public:
     // referenced, not copied: it must outlive the document. On failure the document
     // is left empty, the error carries the parser's message and error_position() says
     // where it stopped.
-    Result<Done> load(std::string_view text);
+    Result<Done> load(std::string_view text, RootChildHandler* handler = nullptr);
     const TextPosition& error_position() const { return error_position_; }
 
     Node document_node() const { return {this, 0}; }
     Node root() const;  // the document element; a null handle when nothing is loaded
     std::string_view text() const { return source_; }
     std::size_t node_count() const { return node_count_; }
+    std::size_t name_count() const { return names_.size(); }  // grows while a document loads
     ElementName element_name(std::string_view namespace_uri, std::string_view local_name) const {
         return ElementName(element_info(namespace_uri, local_name));
     }
