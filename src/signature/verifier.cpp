@@ -132,14 +132,27 @@ void collect_signatures(xmlNode* node, const xmlChar* signature_name, std::vecto
     }
 }
 
-// ext:UBLExtensions/ext:UBLExtension/ext:ExtensionContent/ds:Signature directly under the root.
-bool in_root_extensions(const xmlNode* signature, const xmlNode* root) {
-    const xmlNode* content = signature->parent;
-    if (!is(content, kExt, "ExtensionContent")) return false;
-    const xmlNode* extension = content->parent;
-    if (!is(extension, kExt, "UBLExtension")) return false;
-    const xmlNode* extensions = extension->parent;
-    return is(extensions, kExt, "UBLExtensions") && extensions->parent == root;
+// The signatures at ext:UBLExtensions/ext:UBLExtension/ext:ExtensionContent/ds:Signature under the root.
+std::vector<xmlNode*> root_extension_signatures(xmlNode* root) {
+    std::vector<xmlNode*> found;
+    if (root == nullptr) return found;
+    const auto elements = [](xmlNode* first, auto&& each) {
+        for (xmlNode* n = first; n != nullptr; n = n->next)
+            if (n->type == XML_ELEMENT_NODE) each(n);
+    };
+    elements(root->children, [&](xmlNode* extensions) {
+        if (!is(extensions, kExt, "UBLExtensions")) return;
+        elements(extensions->children, [&](xmlNode* extension) {
+            if (!is(extension, kExt, "UBLExtension")) return;
+            elements(extension->children, [&](xmlNode* content) {
+                if (!is(content, kExt, "ExtensionContent")) return;
+                elements(content->children, [&](xmlNode* node) {
+                    if (is(node, kDsig, "Signature")) found.push_back(node);
+                });
+            });
+        });
+    });
+    return found;
 }
 
 bool known_c14n(std::string_view uri) {
@@ -251,10 +264,10 @@ public:
         const xmlChar* signature_name =
             doc_->dict != nullptr ? xmlDictExists(doc_->dict, BAD_CAST "Signature", -1) : nullptr;
         if (doc_->dict != nullptr && signature_name == nullptr) signature_name = BAD_CAST "";  // no such name at all
-        collect_signatures(root, doc_->dict != nullptr ? signature_name : nullptr, signatures);
-        std::vector<xmlNode*> in_extensions;
-        for (xmlNode* s : signatures)
-            if (in_root_extensions(s, root)) in_extensions.push_back(s);
+        // The root's own extensions first; the whole tree is searched only when they hold none.
+        std::vector<xmlNode*> in_extensions = root_extension_signatures(root);
+        if (in_extensions.empty()) collect_signatures(root, doc_->dict != nullptr ? signature_name : nullptr, signatures);
+        else signatures = in_extensions;
         if (signatures.empty()) {
             verdict_.status = Status::Unsigned;
             verdict_.reason = "the document carries no signature";
