@@ -260,14 +260,15 @@ public:
 
     Verdict run() {
         xmlNode* root = xmlDocGetRootElement(doc_);
-        std::vector<xmlNode*> signatures;
-        const xmlChar* signature_name =
-            doc_->dict != nullptr ? xmlDictExists(doc_->dict, BAD_CAST "Signature", -1) : nullptr;
-        if (doc_->dict != nullptr && signature_name == nullptr) signature_name = BAD_CAST "";  // no such name at all
         // The root's own extensions first; the whole tree is searched only when they hold none.
-        std::vector<xmlNode*> in_extensions = root_extension_signatures(root);
-        if (in_extensions.empty()) collect_signatures(root, doc_->dict != nullptr ? signature_name : nullptr, signatures);
-        else signatures = in_extensions;
+        const std::vector<xmlNode*> in_extensions = root_extension_signatures(root);
+        std::vector<xmlNode*> signatures = in_extensions;
+        if (in_extensions.empty()) {
+            const xmlChar* signature_name =
+                doc_->dict != nullptr ? xmlDictExists(doc_->dict, BAD_CAST "Signature", -1) : nullptr;
+            if (doc_->dict != nullptr && signature_name == nullptr) signature_name = BAD_CAST "";  // no such name at all
+            collect_signatures(root, signature_name, signatures);
+        }
         if (signatures.empty()) {
             verdict_.status = Status::Unsigned;
             verdict_.reason = "the document carries no signature";
