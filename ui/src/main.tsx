@@ -7,8 +7,12 @@ import { createDocumentParser } from "./platform/documentParser";
 import { createFileHandler } from "./platform/fileHandler";
 import { createPlatform } from "./platform/platform";
 import { AppProvider } from "./store/AppProvider";
+import { prepareFonts } from "./theme/fonts";
 import { AppLayout } from "./views/AppLayout";
 import { PrintBatch } from "./views/PrintBatch";
+
+// The fonts of the views are found before a document comes.
+prepareFonts();
 
 const platform = createPlatform();
 const parser = createDocumentParser(platform);
