@@ -28,17 +28,23 @@ struct StringHash {
 };
 
 // Equal bytes, compared a word at a time in line: names are some tens of bytes, and a call
-// to memcmp for each start tag showed in the profile.
+// to memcmp for each start tag showed in the profile. The last word overlaps the one before it
+// rather than ending in a loop over single bytes.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
-    std::uint64_t diff = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        diff |= x ^ y;
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n < 8) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+        return diff == 0;
     }
-    for (; i < n; ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    std::uint64_t diff = word(a + n - 8) ^ word(b + n - 8);
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) diff |= (word(a + i) ^ word(b + i)) | (word(a + i + 8) ^ word(b + i + 8));
+    if (i + 8 < n) diff |= word(a + i) ^ word(b + i);
     return diff == 0;
 }
 
