@@ -9,12 +9,14 @@ namespace ebelge::commands {
 namespace {
 
 Reply parse_text(Result<std::string> text) {
-    auto document = [](Result<std::string> text) -> Result<EBelgeDocument> {
-        if (!text) return std::move(text).take_error();
-        return read_ebelge(text.value());
-    }(std::move(text));  // the text and the parsed tree are released here, before the JSON is built
+    if (!text) return Reply::failure(text.error());
+    // An invoice's or credit note's lines are written out as each is read, never held as records.
+    WrittenLines lines(text.value().size());
+    auto document = [&lines](Result<std::string> text) -> Result<EBelgeDocument> {
+        return read_ebelge(text.value(), [&lines](const InvoiceLine& line) { lines.add(line); });
+    }(std::move(text));  // the text and the parsed tree are released here, before the reply is made
     if (!document) return Reply::failure(document.error());
-    return Reply::success(to_json(document.value()));
+    return Reply::success(std::move(lines).reply(document.value()));
 }
 
 }  // namespace

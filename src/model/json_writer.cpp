@@ -56,13 +56,19 @@ char* write_quoted(char* at, const char* text, std::size_t size) {
 // cost after expat itself.
 class ModelJson {
 public:
+    // Writes after what `out` already holds, with room reserved for about `expected` bytes. The
+    // string is lengthened in steps as it is written, so the pages of room never used are never
+    // touched (a large invoice's reply is tens of megabytes).
     ModelJson(std::string& out, std::size_t expected) : out_(out) {
-        out_.resize(expected < 256 ? 256 : expected);
-        at_ = out_.data();
-        end_ = at_ + out_.size();
+        const std::size_t start = out_.size();
+        out_.reserve(start + std::max<std::size_t>(expected, 256));
+        out_.resize(start + std::min<std::size_t>(std::max<std::size_t>(expected, 256), grow_step));
+        at_ = out_.data() + start;
+        end_ = out_.data() + out_.size();
     }
     // Gives the string its final length; call once, after the last value.
-    void finish() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    void finish() { out_.resize(offset()); }
+    std::size_t offset() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
     void StartObject() { open('{'); }
     void EndObject() { close('}'); }
@@ -97,10 +103,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t grow_step = 256 * 1024;
     void need(std::size_t count) {
         if (static_cast<std::size_t>(end_ - at_) >= count) return;
-        const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
-        out_.resize(std::max(out_.size() * 2, used + count));
+        const std::size_t used = offset();
+        out_.resize(used + std::max(count, grow_step));  // past the capacity, the string doubles it
         at_ = out_.data() + used;
         end_ = out_.data() + out_.size();
     }
@@ -152,6 +159,15 @@ public:
     explicit ModelWriter(std::string& out, std::size_t expected = 256) : w_(out, expected) {}
     void finish() { w_.finish(); }
 
+    // Where a trade document's lines array begins and ends in the output ("[…]").
+    std::size_t lines_begin() const { return lines_begin_; }
+    std::size_t lines_end() const { return lines_end_; }
+
+    // The bare array of lines written one by one (WrittenLines).
+    void StartArray() { w_.StartArray(); }
+    void EndArray() { w_.EndArray(); }
+    void line(const InvoiceLine& l) { value(l); }
+
     void document(const InvoiceDocument& d) {
         trade_document(d, DocumentType::Invoice, "invoice_type_code", d.invoice_type_code);
     }
@@ -175,7 +191,10 @@ public:
         field("despatch_reference", d.despatch_reference);
         field("supplier", d.supplier);
         field("customer", d.customer);
-        field("lines", d.lines);
+        key("lines");
+        lines_begin_ = w_.offset();
+        value(d.lines);
+        lines_end_ = w_.offset();
         field("tax_total", d.tax_total);
         field("withholding_tax_total", d.withholding_tax_total);
         field("monetary_total", d.monetary_total);
@@ -399,6 +418,7 @@ private:
     }
 
     ModelJson w_;
+    std::size_t lines_begin_ = 0, lines_end_ = 0;
 };
 
 }  // namespace
@@ -438,6 +458,57 @@ std::string to_json(const EBelgeDocument& document) {
         },
         document);
     return out;
+}
+
+// The lines go after room for the rest of the reply's head (the header and the parties): the
+// reply is then made in the same buffer, moved once, not copied into a new one.
+constexpr std::size_t head_room = 64 * 1024;
+
+struct WrittenLines::Writer {
+    std::string text;
+    ModelWriter writer;
+    std::size_t count = 0;
+    explicit Writer(std::size_t expected) : text(head_room, ' '), writer(text, expected) { writer.StartArray(); }
+};
+
+WrittenLines::WrittenLines(std::size_t expected_bytes) : writer_(std::make_unique<Writer>(expected_bytes)) {}
+WrittenLines::~WrittenLines() = default;
+
+void WrittenLines::add(const InvoiceLine& line) {
+    writer_->writer.line(line);
+    ++writer_->count;
+}
+
+std::string WrittenLines::reply(const EBelgeDocument& document) && {
+    std::string whole;
+    std::size_t begin = 0, end = 0;
+    std::visit(
+        [&](const auto& d) {
+            ModelWriter writer(whole, expected_size(d));
+            writer.document(d);
+            writer.finish();
+            begin = writer.lines_begin();
+            end = writer.lines_end();
+        },
+        document);
+    // No line written, or not a trade document: the document's own lines are the reply's.
+    if (writer_->count == 0 || end == 0) return whole;
+    writer_->writer.EndArray();
+    writer_->writer.finish();
+    std::string& text = writer_->text;
+    const std::string_view head = std::string_view(whole).substr(0, begin);
+    const std::string_view tail = std::string_view(whole).substr(end);
+    if (head.size() > head_room) {
+        std::string out;
+        out.reserve(head.size() + text.size() - head_room + tail.size());
+        out.append(head).append(std::string_view(text).substr(head_room)).append(tail);
+        return out;
+    }
+    const std::size_t from = head_room - head.size();
+    std::memcpy(text.data() + from, head.data(), head.size());
+    text.append(tail);
+    text.erase(0, from);
+    return std::move(text);
 }
 
 std::string to_json(const ValidationResult& result) {
