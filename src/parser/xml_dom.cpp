@@ -1,5 +1,6 @@
 #include "parser/xml_dom.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -128,19 +129,26 @@ struct Builder : detail::Session {
         return id;
     }
 
+    std::size_t node_room = 0;  // records the blocks hold (never past the last valid id)
+
     NodeId new_node() {
         const std::size_t id = doc.node_count_;
-        if (id >= no_node) {
-            refuse("too many nodes");
-            return no_node;
-        }
-        // Each record is written whole when it is made: a new block needs no zeroing.
-        if ((id >> Document::block_bits) >= doc.node_blocks_.size())
-            doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
+        if (id >= node_room && !add_node_block()) return no_node;
         ++doc.node_count_;
         Document::NodeRecord& r = doc.node(static_cast<NodeId>(id));
         r = {no_node, no_node, 0, no_node, 0, 0};
         return static_cast<NodeId>(id);
+    }
+
+    [[gnu::noinline]] bool add_node_block() {
+        if (doc.node_count_ >= no_node) {
+            refuse("too many nodes");
+            return false;
+        }
+        // Each record is written whole when it is made: a new block needs no zeroing.
+        doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
+        node_room = std::min<std::size_t>(doc.node_blocks_.size() * Document::block_size, no_node);
+        return true;
     }
 
     void append_child(NodeId child) {
@@ -464,9 +472,26 @@ AttributeRange Node::attributes() const {
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view local) const {
-    for (const Attribute a : attributes())
-        if (a.namespace_uri.empty() && a.local_name == local) return a.value;
+    if (!is_element()) return std::nullopt;
+    // Straight over the records: amounts and quantities ask this of every element they read.
+    for (std::uint32_t i = doc_->node(id_).extra; i != no_node;) {
+        const auto& a = doc_->attribute_record(i);
+        const Document::Name& name = doc_->names_[a.info >> 1];
+        if (name.namespace_id == 0 && name.local.size() == local.size() &&
+            same_bytes(name.local.data(), local.data(), local.size()))
+            return std::string_view(doc_->arena_).substr(a.begin, a.end - a.begin);
+        i = (a.info & 1u) ? no_node : i + 1;
+    }
     return std::nullopt;
+}
+
+std::optional<std::string_view> Node::leading_text() const {
+    if (!*this) return std::nullopt;
+    const NodeId first = doc_->node(id_).first_child;
+    if (first == no_node) return std::nullopt;
+    const auto& r = doc_->node(first);
+    if ((r.info & kind_mask) != static_cast<std::uint32_t>(NodeKind::Text)) return std::nullopt;
+    return doc_->stored_value(r);
 }
 
 Span Node::span() const {

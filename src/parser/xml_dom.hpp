@@ -143,6 +143,10 @@ public:
     AttributeRange attributes() const;
     Span span() const;  // exact byte span of the element in the input
 
+    // The character data of the first child when that child is a text run; nothing when the
+    // node has no child or its first child is an element, a comment or a PI.
+    std::optional<std::string_view> leading_text() const;
+
     // Text runs and comments: their character data; processing instructions: the
     // data after the target. Empty for elements and the document.
     std::string_view value() const;
