@@ -50,6 +50,14 @@ Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(con
     return read_loaded(doc, &lines);
 }
 
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& doc, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line) {
+    readers::TradeLineReader lines(std::move(each_line));
+    Result<Done> loaded = doc.load_prepared(length, &lines);
+    if (!loaded) return std::move(loaded).take_error();
+    return read_loaded(doc, &lines);
+}
+
 Result<EBelgeDocument> read_ebelge(const xml::Document& doc) { return read_loaded(doc, nullptr); }
 
 namespace {

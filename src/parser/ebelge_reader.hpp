@@ -30,6 +30,11 @@ Result<EBelgeDocument> read_ebelge(std::string_view text);
 // of keeping them: the document's `lines` stay empty. Other kinds keep their lines.
 Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line);
 
+// The same for a text written into the parser's own buffer (xml::Document::prepare), parsed
+// where it lies: the first `length` bytes of that buffer.
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line);
+
 // The same from a tree already loaded without error; "UNSUPPORTED" as above.
 Result<EBelgeDocument> read_ebelge(const xml::Document& tree);
 

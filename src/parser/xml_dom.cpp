@@ -317,6 +317,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 void Document::clear() {
     source_ = {};
+    text_owner_.reset();
     node_blocks_.clear();
     attribute_blocks_.clear();
     node_count_ = 0;
@@ -333,13 +334,41 @@ Result<Done> Document::load(std::string_view text, RootChildHandler* handler) {
     error_position_ = {};
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         return HostError{ErrorCode::XmlParseError, "document is too large (4 GiB or more)"};
-    source_ = text;
     Builder builder(*this);
+    return parse_with(builder, handler, text, false);
+}
+
+char* Document::prepare(std::size_t size) {
+    clear();
+    error_position_ = {};
+    if (size >= std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    auto builder = std::make_unique<Builder>(*this);
+    char* room = builder->own_buffer(size);
+    if (room == nullptr) {
+        clear();
+        return nullptr;
+    }
+    text_owner_ = std::move(builder);
+    return room;
+}
+
+Result<Done> Document::load_prepared(std::size_t length, RootChildHandler* handler) {
+    if (!text_owner_) return HostError{ErrorCode::XmlParseError, "no text was prepared"};
+    std::unique_ptr<Builder> builder = std::move(text_owner_);
+    const std::string_view text(builder->in_place_text(), length);
+    Result<Done> result = parse_with(*builder, handler, text, true);
+    if (result) text_owner_ = std::move(builder);
+    return result;
+}
+
+Result<Done> Document::parse_with(Builder& builder, RootChildHandler* handler, std::string_view text, bool in_place) {
+    source_ = text;
     builder.handler = handler;
     const NodeId document_id = builder.new_node();
     node(document_id).info = static_cast<std::uint32_t>(NodeKind::Document);
     builder.open.push_back({document_id, no_node});
-    Result<Done> result = builder.run(text);
+    Result<Done> result = in_place ? builder.run_in_place(text.size()) : builder.run(text);
+    builder.handler = nullptr;
     if (!result) {
         error_position_ = builder.error_position;
         clear();
