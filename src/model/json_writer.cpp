@@ -75,7 +75,7 @@ public:
     void StartArray() { open('['); }
     void EndArray() { close(']'); }
     // Keys are the model's own names, which need no escaping: copied as they are.
-    void Key(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void Key(const char* text, std::size_t size) {
         value_start();
         need(size + 3);
         *at_++ = '"';
@@ -85,11 +85,11 @@ public:
         *at_++ = ':';
         after_key_ = true;
     }
-    void String(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void String(const char* text, std::size_t size) {
         value_start();
         quoted(text, size);
     }
-    void Null() {
+    [[gnu::always_inline]] void Null() {
         value_start();
         raw("null", 4);
     }
@@ -104,24 +104,26 @@ public:
 
 private:
     static constexpr std::size_t grow_step = 256 * 1024;
-    void need(std::size_t count) {
-        if (static_cast<std::size_t>(end_ - at_) >= count) return;
+    [[gnu::always_inline]] void need(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - at_) < count) [[unlikely]] grow(count);
+    }
+    [[gnu::noinline]] void grow(std::size_t count) {
         const std::size_t used = offset();
         out_.resize(used + std::max(count, grow_step));  // past the capacity, the string doubles it
         at_ = out_.data() + used;
         end_ = out_.data() + out_.size();
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         need(1);
         *at_++ = c;
     }
-    void raw(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void raw(const char* text, std::size_t size) {
         need(size);
         std::memcpy(at_, text, size);
         at_ += size;
     }
     // Before a value: a comma unless it is the first in its container or follows its key.
-    void value_start() {
+    [[gnu::always_inline]] void value_start() {
         if (after_key_) {
             after_key_ = false;
             return;
@@ -141,7 +143,7 @@ private:
         put(c);
         --depth_;
     }
-    void quoted(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void quoted(const char* text, std::size_t size) {
         need(size * 6 + 2);
         at_ = write_quoted(at_, text, size);
     }
@@ -250,16 +252,16 @@ public:
     }
 
 private:
-    void key(std::string_view k) { w_.Key(k.data(), k.size()); }
-    void text(std::string_view v) { w_.String(v.data(), v.size()); }
+    [[gnu::always_inline]] void key(std::string_view k) { w_.Key(k.data(), k.size()); }
+    [[gnu::always_inline]] void text(std::string_view v) { w_.String(v.data(), v.size()); }
 
     // A keyed value: text as a string, a record as an object (value() below), a vector as an
     // array, an absent optional as null.
-    void field(std::string_view k, std::string_view v) {
+    [[gnu::always_inline]] void field(std::string_view k, std::string_view v) {
         key(k);
         text(v);
     }
-    void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
+    [[gnu::always_inline]] void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
     void field(std::string_view k, bool v) {
         key(k);
         w_.Bool(v);
