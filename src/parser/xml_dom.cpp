@@ -458,10 +458,17 @@ void Node::first_children(const ElementName* names, Node* found, std::size_t cou
     for (std::size_t i = 0; i < count; ++i) missing += names[i] ? 1 : 0;
     for (NodeId id = doc_->node(id_).first_child; id != no_node && missing > 0;) {
         const auto& r = doc_->node(id);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (r.info == names[i].info_ && !found[i]) {
-                found[i] = {doc_, id};
-                --missing;
+        // Text runs, comments and PIs match no element name; an element's name is looked for once.
+        if ((r.info & kind_mask) == static_cast<std::uint32_t>(NodeKind::Element)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (r.info != names[i].info_) continue;
+                for (std::size_t j = i; j < count; ++j) {  // the same name may be asked for twice
+                    if (names[j].info_ == r.info && !found[j]) {
+                        found[j] = {doc_, id};
+                        --missing;
+                    }
+                }
+                break;
             }
         }
         id = r.next_sibling;
