@@ -50,7 +50,7 @@ TaxTotal read_tax_total(Node t, const TaxNames& n) {
         const ElementName names[Count] = {n.tax_amount, n.taxable_amount, n.percent, n.category};
         Node found[Count];
         s.first_children(names, found, Count);
-        TaxSubtotal sub;
+        TaxSubtotal& sub = total.tax_subtotals.emplace_back();  // filled in place: a subtotal is large to move
         sub.tax_amount = amount_of(found[TaxAmount]);
         sub.taxable_amount = amount_of(found[TaxableAmount]);
         sub.percent = optional_text_of(found[Percent]);
@@ -59,7 +59,6 @@ TaxTotal read_tax_total(Node t, const TaxNames& n) {
             if (const Node scheme = category.first_child_element(n.scheme))
                 sub.tax_name = optional_text_of(scheme.first_child_element(n.name));
         }
-        total.tax_subtotals.push_back(std::move(sub));
     }
     return total;
 }
