@@ -469,16 +469,15 @@ constexpr std::size_t head_room = 64 * 1024;
 struct WrittenLines::Writer {
     std::string text;
     ModelWriter writer;
-    std::size_t count = 0;
     explicit Writer(std::size_t expected) : text(head_room, ' '), writer(text, expected) { writer.StartArray(); }
 };
 
-WrittenLines::WrittenLines(std::size_t expected_bytes) : writer_(std::make_unique<Writer>(expected_bytes)) {}
+WrittenLines::WrittenLines(std::size_t expected_bytes) : expected_bytes_(expected_bytes) {}
 WrittenLines::~WrittenLines() = default;
 
 void WrittenLines::add(const InvoiceLine& line) {
+    if (!writer_) writer_ = std::make_unique<Writer>(expected_bytes_);  // room only once there is a line
     writer_->writer.line(line);
-    ++writer_->count;
 }
 
 std::string WrittenLines::reply(const EBelgeDocument& document) && {
@@ -494,7 +493,7 @@ std::string WrittenLines::reply(const EBelgeDocument& document) && {
         },
         document);
     // No line written, or not a trade document: the document's own lines are the reply's.
-    if (writer_->count == 0 || end == 0) return whole;
+    if (!writer_ || end == 0) return whole;
     writer_->writer.EndArray();
     writer_->writer.finish();
     std::string& text = writer_->text;

@@ -34,7 +34,8 @@ public:
 
 private:
     struct Writer;
-    std::unique_ptr<Writer> writer_;
+    std::size_t expected_bytes_;
+    std::unique_ptr<Writer> writer_;  // made with the first line
 };
 
 // {"is_valid":…,"document_type":…,"error":…}
