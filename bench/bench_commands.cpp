@@ -154,6 +154,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_commands [--runs N] FILE...\n");
         return 2;
     }
+    for (const auto& path : files) {
+        if (read_all(path).empty()) {
+            std::fprintf(stderr, "bench_commands: %s is missing or empty\n", path.c_str());
+            return 2;
+        }
+    }
     const std::string self = argv[0];
     const long idle_kib = peak_kib(self, "none", "/dev/null");
     std::printf("%-44s %-16s %10s %9s %8s %8s %8s %10s %8s\n", "file", "command", "median ms", "MB/s", "x expat",

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "model/json_writer.hpp"
+#include "parser/ebelge_reader.hpp"
 #include "support/documents.hpp"
 
 namespace fs = std::filesystem;
@@ -282,6 +284,44 @@ TEST(Corpus, FixturesParseToTheRecordedJson) {
         ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
         EXPECT_EQ(reply.json, expected) << name;
     }
+}
+
+// parse_ebelge writes an invoice's or credit note's lines as it reads them and puts the rest of the
+// reply around them: the bytes are those of the model read whole and written at once, also when
+// the part before the lines is long (a 100 KB note) and for a document with no trade lines.
+TEST(Corpus, LinesWrittenAsTheyAreReadGiveTheWholeModelsReply) {
+    std::ifstream in(fixture("sample-invoice.xml"), std::ios::binary);
+    const std::string invoice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string long_note = replaced(invoice, "<cbc:InvoiceTypeCode>",
+                                     "<cbc:Note>" + std::string(100 * 1024, 'n') + "</cbc:Note><cbc:InvoiceTypeCode>");
+    std::string credit_note = invoice;
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"xsd:Invoice-2", "xsd:CreditNote-2"}, {"<Invoice ", "<CreditNote "}, {"</Invoice>", "</CreditNote>"},
+             {"InvoiceLine>", "CreditNoteLine>"}, {"InvoicedQuantity", "CreditedQuantity"},
+             {"InvoiceTypeCode", "CreditNoteTypeCode"}})
+        credit_note = replaced(credit_note, from, to);
+    std::ifstream despatch_in(fixture("despatch-advice.xml"), std::ios::binary);
+    const std::string despatch((std::istreambuf_iterator<char>(despatch_in)), std::istreambuf_iterator<char>());
+    const std::string no_lines = replaced(replaced(invoice, "<cac:InvoiceLine>", "<cac:Gone>"), "</cac:InvoiceLine>",
+                                          "</cac:Gone>");
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"invoice", invoice}, {"long note", long_note}, {"credit note", credit_note},
+             {"despatch advice", despatch}, {"invoice without lines", no_lines}}) {
+        const auto whole = ebelge::read_ebelge(text);
+        ASSERT_TRUE(whole) << name;
+        const auto reply = ebelge::commands::parse_ebelge_bytes(text);
+        ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
+        EXPECT_EQ(reply.json, ebelge::to_json(whole.value())) << name;
+    }
+    // The cases are what they say: lines were there to write, and the note did outgrow the room.
+    EXPECT_NE(ebelge::commands::parse_ebelge_bytes(credit_note).json.find("\"document_type\":\"CreditNote\""),
+              std::string::npos);
+    EXPECT_NE(ebelge::commands::parse_ebelge_bytes(long_note).json.find(std::string(100 * 1024, 'n')), std::string::npos);
 }
 
 // The same for the real corpus, whose documents stay out of the repository: the SHA-256 of each

@@ -230,6 +230,8 @@ TEST_F(CommandFiles, InMemoryCommandsAnswerAsTheFileOnes) {
         {"broken.xml", "<Invoice><a></Invoice>"},
         {"legacy.xml", "<?xml version='1.0' encoding='windows-1254'?><Invoice><Note>\xDE\xFE\xD0</Note></Invoice>"},
         {"utf16.xml", std::string("<\0?\0x\0m\0l\0?\0>\0<\0a\0/\0>\0", 20)},
+        {"marked.xml", "\xEF\xBB\xBF<Invoice xmlns='" + invoice_ns + "'>\n<ID>x</ID><a></Invoice>"},
+        {"plain.xml", "<Invoice xmlns='" + invoice_ns + "'>\n<ID>\xC5\x9F</ID>\n<a></Invoice>"},
     };
     for (const fs::path& fixture : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) {
         std::ifstream in(fixture, std::ios::binary);

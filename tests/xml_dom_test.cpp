@@ -96,6 +96,13 @@ TEST(XmlDom, ElementNamesFindTheSameNodesAsTheirTexts) {
     EXPECT_EQ(found[1].first_child().value(), "1");
     EXPECT_TRUE(found[2].has_name(names[2]));
     EXPECT_FALSE(found[3] || found[4]);
+    // A name asked for twice is found twice.
+    const ebelge::xml::ElementName twice[] = {names[1], names[0], names[1]};
+    Node found_twice[3];
+    root.first_children(twice, found_twice, 3);
+    EXPECT_EQ(found_twice[0], found[1]);
+    EXPECT_EQ(found_twice[1], found[0]);
+    EXPECT_EQ(found_twice[2], found[1]);
     // Sibling steps by a looked-up name walk the same elements as by the name's texts.
     std::string values;
     for (Node a = root.first_child_element(names[1]); a; a = a.next_sibling_element(names[1]))

@@ -118,7 +118,8 @@ Row row_from_document(const std::string& path, const EBelgeDocument& document) {
 Row build_row(const std::string& path) {
     Result<std::string> text = read_xml_file(path);
     if (!text) return error_row(path, text.error().text());
-    const Result<EBelgeDocument> document = read_ebelge(text.value());
+    // A row needs none of the lines: they are not kept.
+    const Result<EBelgeDocument> document = read_ebelge(text.value(), [](const InvoiceLine&) {});
     if (!document) return error_row(path, document.error().text());
     Row row = row_from_document(path, document.value());
     // The verdict of verify_signature on the same text; none when it cannot give one.

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of validate_xml and extract_xslt that read_document shares with them, so its parts are
 // the very replies those commands give.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,15 @@ ValidationResult validate(const Result<std::string>& text);
 ValidationResult validation_of_root(std::string_view namespace_uri, std::string_view local_name);
 // extract_xslt's reply for `text`, loaded without error into `tree`.
 Reply xslt_of_tree(std::string_view text, const xml::Document& tree);
+
+// A file read straight into the parser's own buffer of `tree` when its bytes are the document
+// text as they are (UTF-8 without a byte-order mark, nearly always): they are then parsed where
+// they lie (load_prepared), neither copied nor held twice. Otherwise (another encoding, a file
+// that grew while read, an empty or unreadable one) `text` holds read_xml_file's answer.
+struct PreparedFile {
+    std::size_t length = 0;                   // of the text waiting in the tree's buffer
+    std::optional<Result<std::string>> text;  // or the text to load as usual
+};
+PreparedFile prepare_file(const std::string& path, xml::Document& tree);
 
 }  // namespace ebelge::commands

@@ -13,24 +13,26 @@ namespace ebelge::commands {
 namespace {
 
 // {"validation": …, "document": … | null, "document_error": null | "…", "xslt": … | null}
-Reply compose(const ValidationResult& validation, const Reply* document, const Reply* xslt) {
-    std::string out = "{\"validation\":";
-    out += to_json(validation);
-    out += ",\"document\":";
-    out += document && document->ok ? document->json : "null";
-    out += ",\"document_error\":";
-    out += document && !document->ok ? document->json : "null";
-    out += ",\"xslt\":";
+// A large document's reply is tens of megabytes: the rest is put around it in its own buffer.
+Reply compose(const ValidationResult& validation, Reply* document, const Reply* xslt) {
+    std::string head = "{\"validation\":";
+    head += to_json(validation);
+    head += ",\"document\":";
+    std::string tail = ",\"document_error\":";
+    tail += document && !document->ok ? document->json : "null";
+    tail += ",\"xslt\":";
     // A stylesheet that cannot be had only means there is no official view.
-    out += xslt && xslt->ok ? xslt->json : "null";
-    out += '}';
+    tail += xslt && xslt->ok ? xslt->json : "null";
+    tail += '}';
+    if (!document || !document->ok) return Reply::success(head + "null" + tail);
+    std::string out = std::move(document->json);
+    out.reserve(head.size() + out.size() + tail.size());
+    out.insert(0, head);
+    out += tail;
     return Reply::success(std::move(out));
 }
 
-}  // namespace
-
-Reply read_document(const std::string& file_path) {
-    const Result<std::string> text = read_xml_file(file_path);
+Reply read_text_document(const Result<std::string>& text) {
     if (!text) return compose(validate(text), nullptr, nullptr);
     xml::Document tree;
     const Result<Done> loaded = tree.load(text.value());
@@ -39,15 +41,36 @@ Reply read_document(const std::string& file_path) {
         // accepts fails to parse with the tree's message, as parse_ebelge and extract_xslt would.
         const ValidationResult validation = validate(text);
         if (!validation.is_valid) return compose(validation, nullptr, nullptr);
-        const Reply document = Reply::failure(loaded.error());
+        Reply document = Reply::failure(loaded.error());
         return compose(validation, &document, nullptr);
     }
     const xml::Node root = tree.root();
     const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
     if (!validation.is_valid) return compose(validation, nullptr, nullptr);
     const Result<EBelgeDocument> model = read_ebelge(tree);
-    const Reply document = model ? Reply::success(to_json(model.value())) : Reply::failure(model.error());
+    Reply document = model ? Reply::success(to_json(model.value())) : Reply::failure(model.error());
     const Reply xslt = xslt_of_tree(text.value(), tree);
+    return compose(validation, &document, &xslt);
+}
+
+}  // namespace
+
+Reply read_document(const std::string& file_path) {
+    xml::Document tree;
+    PreparedFile file = prepare_file(file_path, tree);
+    if (file.text) return read_text_document(*file.text);
+    // An invoice's lines are written out as each is read: the stylesheet and the header are all
+    // the rest of the tree is needed for.
+    WrittenLines lines(file.length);
+    const Result<EBelgeDocument> model =
+        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); });
+    // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.
+    if (!tree.root()) return read_text_document(read_xml_file(file_path));
+    const xml::Node root = tree.root();
+    const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
+    if (!validation.is_valid) return compose(validation, nullptr, nullptr);
+    Reply document = model ? Reply::success(std::move(lines).reply(model.value())) : Reply::failure(model.error());
+    const Reply xslt = xslt_of_tree(tree.text(), tree);
     return compose(validation, &document, &xslt);
 }
 

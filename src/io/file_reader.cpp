@@ -79,6 +79,19 @@ std::string sniff_declared_encoding(std::string_view bytes) {
     return upper_label(std::string_view(window).substr(open + 1, end - open - 1));
 }
 
+namespace {
+
+bool starts_as_utf16(std::string_view bytes) {
+    return bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
+           bytes.starts_with(kUtf16LeDeclaration) || bytes.starts_with(kUtf16BeDeclaration);
+}
+
+}  // namespace
+
+bool is_document_text(std::string_view bytes) {
+    return !bytes.empty() && !bytes.starts_with(kUtf8Mark) && !starts_as_utf16(bytes) && is_valid_utf8(bytes);
+}
+
 Result<std::string> decode_document_bytes(std::string bytes) {
     if (bytes.empty()) return HostError{ErrorCode::EmptyFile, "File is empty"};
 

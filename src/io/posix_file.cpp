@@ -49,6 +49,20 @@ Result<RegularFile> open_regular_file(const std::string& path) {
     return RegularFile{std::move(owned), static_cast<std::uint64_t>(st.st_size)};
 }
 
+Result<std::size_t> read_into(int fd, char* buffer, std::size_t capacity) {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+        const ssize_t n = ::read(fd, buffer + filled, capacity - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return io_error(errno);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
 Result<std::string> read_to_end(int fd, std::uint64_t expected_size) {
     try {
         std::string bytes;

@@ -49,4 +49,8 @@ Result<RegularFile> open_regular_file(const std::string& path);
 // `expected_size` only sizes the buffer.
 Result<std::string> read_to_end(int fd, std::uint64_t expected_size);
 
+// Reads from the descriptor's current position into `buffer` until the file ends or the buffer
+// is full; the number of bytes read.
+Result<std::size_t> read_into(int fd, char* buffer, std::size_t capacity);
+
 }  // namespace ebelge

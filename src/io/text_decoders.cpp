@@ -113,9 +113,16 @@ Utf8Step utf8_step(const unsigned char* p, std::size_t n) {
     return {trailing + 1, true};
 }
 
-// Number of leading ASCII bytes, eight at a time where possible.
+// Number of leading ASCII bytes, sixteen or eight at a time where possible.
 std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
+    if (n > 0 && p[0] >= 0x80) return 0;  // often so between the letters of a Turkish word
+    for (; i + 16 <= n; i += 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 8, 8);
+        if ((a | b) & 0x8080808080808080ULL) break;
+    }
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
@@ -155,6 +162,11 @@ bool is_valid_utf8(std::string_view bytes) {
     while (i < n) {
         i += ascii_prefix(p + i, n - i);
         if (i == n) break;
+        // Two-byte letters (Turkish ones among them) are most of what is not ASCII: checked in line.
+        if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         const Utf8Step step = utf8_step(p + i, n - i);
         if (!step.valid) return false;
         i += step.length;

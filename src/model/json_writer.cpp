@@ -56,20 +56,26 @@ char* write_quoted(char* at, const char* text, std::size_t size) {
 // cost after expat itself.
 class ModelJson {
 public:
+    // Writes after what `out` already holds, with room reserved for about `expected` bytes. The
+    // string is lengthened in steps as it is written, so the pages of room never used are never
+    // touched (a large invoice's reply is tens of megabytes).
     ModelJson(std::string& out, std::size_t expected) : out_(out) {
-        out_.resize(expected < 256 ? 256 : expected);
-        at_ = out_.data();
-        end_ = at_ + out_.size();
+        const std::size_t start = out_.size();
+        out_.reserve(start + std::max<std::size_t>(expected, 256));
+        out_.resize(start + std::min<std::size_t>(std::max<std::size_t>(expected, 256), grow_step));
+        at_ = out_.data() + start;
+        end_ = out_.data() + out_.size();
     }
     // Gives the string its final length; call once, after the last value.
-    void finish() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    void finish() { out_.resize(offset()); }
+    std::size_t offset() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
     void StartObject() { open('{'); }
     void EndObject() { close('}'); }
     void StartArray() { open('['); }
     void EndArray() { close(']'); }
     // Keys are the model's own names, which need no escaping: copied as they are.
-    void Key(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void Key(const char* text, std::size_t size) {
         value_start();
         need(size + 3);
         *at_++ = '"';
@@ -79,11 +85,11 @@ public:
         *at_++ = ':';
         after_key_ = true;
     }
-    void String(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void String(const char* text, std::size_t size) {
         value_start();
         quoted(text, size);
     }
-    void Null() {
+    [[gnu::always_inline]] void Null() {
         value_start();
         raw("null", 4);
     }
@@ -97,24 +103,27 @@ public:
     }
 
 private:
-    void need(std::size_t count) {
-        if (static_cast<std::size_t>(end_ - at_) >= count) return;
-        const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
-        out_.resize(std::max(out_.size() * 2, used + count));
+    static constexpr std::size_t grow_step = 256 * 1024;
+    [[gnu::always_inline]] void need(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - at_) < count) [[unlikely]] grow(count);
+    }
+    [[gnu::noinline]] void grow(std::size_t count) {
+        const std::size_t used = offset();
+        out_.resize(used + std::max(count, grow_step));  // past the capacity, the string doubles it
         at_ = out_.data() + used;
         end_ = out_.data() + out_.size();
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         need(1);
         *at_++ = c;
     }
-    void raw(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void raw(const char* text, std::size_t size) {
         need(size);
         std::memcpy(at_, text, size);
         at_ += size;
     }
     // Before a value: a comma unless it is the first in its container or follows its key.
-    void value_start() {
+    [[gnu::always_inline]] void value_start() {
         if (after_key_) {
             after_key_ = false;
             return;
@@ -134,7 +143,7 @@ private:
         put(c);
         --depth_;
     }
-    void quoted(const char* text, std::size_t size) {
+    [[gnu::always_inline]] void quoted(const char* text, std::size_t size) {
         need(size * 6 + 2);
         at_ = write_quoted(at_, text, size);
     }
@@ -151,6 +160,15 @@ class ModelWriter {
 public:
     explicit ModelWriter(std::string& out, std::size_t expected = 256) : w_(out, expected) {}
     void finish() { w_.finish(); }
+
+    // Where a trade document's lines array begins and ends in the output ("[…]").
+    std::size_t lines_begin() const { return lines_begin_; }
+    std::size_t lines_end() const { return lines_end_; }
+
+    // The bare array of lines written one by one (WrittenLines).
+    void StartArray() { w_.StartArray(); }
+    void EndArray() { w_.EndArray(); }
+    void line(const InvoiceLine& l) { value(l); }
 
     void document(const InvoiceDocument& d) {
         trade_document(d, DocumentType::Invoice, "invoice_type_code", d.invoice_type_code);
@@ -175,7 +193,10 @@ public:
         field("despatch_reference", d.despatch_reference);
         field("supplier", d.supplier);
         field("customer", d.customer);
-        field("lines", d.lines);
+        key("lines");
+        lines_begin_ = w_.offset();
+        value(d.lines);
+        lines_end_ = w_.offset();
         field("tax_total", d.tax_total);
         field("withholding_tax_total", d.withholding_tax_total);
         field("monetary_total", d.monetary_total);
@@ -231,16 +252,16 @@ public:
     }
 
 private:
-    void key(std::string_view k) { w_.Key(k.data(), k.size()); }
-    void text(std::string_view v) { w_.String(v.data(), v.size()); }
+    [[gnu::always_inline]] void key(std::string_view k) { w_.Key(k.data(), k.size()); }
+    [[gnu::always_inline]] void text(std::string_view v) { w_.String(v.data(), v.size()); }
 
     // A keyed value: text as a string, a record as an object (value() below), a vector as an
     // array, an absent optional as null.
-    void field(std::string_view k, std::string_view v) {
+    [[gnu::always_inline]] void field(std::string_view k, std::string_view v) {
         key(k);
         text(v);
     }
-    void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
+    [[gnu::always_inline]] void field(std::string_view k, const std::string& v) { field(k, std::string_view(v)); }
     void field(std::string_view k, bool v) {
         key(k);
         w_.Bool(v);
@@ -399,6 +420,7 @@ private:
     }
 
     ModelJson w_;
+    std::size_t lines_begin_ = 0, lines_end_ = 0;
 };
 
 }  // namespace
@@ -438,6 +460,56 @@ std::string to_json(const EBelgeDocument& document) {
         },
         document);
     return out;
+}
+
+// The lines go after room for the rest of the reply's head (the header and the parties): the
+// reply is then made in the same buffer, moved once, not copied into a new one.
+constexpr std::size_t head_room = 64 * 1024;
+
+struct WrittenLines::Writer {
+    std::string text;
+    ModelWriter writer;
+    explicit Writer(std::size_t expected) : text(head_room, ' '), writer(text, expected) { writer.StartArray(); }
+};
+
+WrittenLines::WrittenLines(std::size_t expected_bytes) : expected_bytes_(expected_bytes) {}
+WrittenLines::~WrittenLines() = default;
+
+void WrittenLines::add(const InvoiceLine& line) {
+    if (!writer_) writer_ = std::make_unique<Writer>(expected_bytes_);  // room only once there is a line
+    writer_->writer.line(line);
+}
+
+std::string WrittenLines::reply(const EBelgeDocument& document) && {
+    std::string whole;
+    std::size_t begin = 0, end = 0;
+    std::visit(
+        [&](const auto& d) {
+            ModelWriter writer(whole, expected_size(d));
+            writer.document(d);
+            writer.finish();
+            begin = writer.lines_begin();
+            end = writer.lines_end();
+        },
+        document);
+    // No line written, or not a trade document: the document's own lines are the reply's.
+    if (!writer_ || end == 0) return whole;
+    writer_->writer.EndArray();
+    writer_->writer.finish();
+    std::string& text = writer_->text;
+    const std::string_view head = std::string_view(whole).substr(0, begin);
+    const std::string_view tail = std::string_view(whole).substr(end);
+    if (head.size() > head_room) {
+        std::string out;
+        out.reserve(head.size() + text.size() - head_room + tail.size());
+        out.append(head).append(std::string_view(text).substr(head_room)).append(tail);
+        return out;
+    }
+    const std::size_t from = head_room - head.size();
+    std::memcpy(text.data() + from, head.data(), head.size());
+    text.append(tail);
+    text.erase(0, from);
+    return std::move(text);
 }
 
 std::string to_json(const ValidationResult& result) {

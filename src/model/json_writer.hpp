@@ -2,6 +2,7 @@
 // The one JSON serialiser of the model: keys in the records' field order, null for
 // absent optional values (never a missing key), every leaf a string except
 // `charge_indicator`. Streams with RapidJSON's Writer; no tree is built.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,27 @@ namespace ebelge {
 
 // One flat object: "document_type" first, then the content record's keys.
 std::string to_json(const EBelgeDocument& document);
+
+// The reply of an invoice or a credit note whose lines are written one by one as they are read,
+// so that a large document's lines are never all held as records:
+//   WrittenLines lines(text.size());
+//   read the document, handing each line to lines.add(line), its own `lines` left empty;
+//   std::string json = std::move(lines).reply(document);   // the same bytes as to_json would give
+// With no line added, or for another kind of document, the reply is to_json's.
+class WrittenLines {
+public:
+    explicit WrittenLines(std::size_t expected_bytes);  // room to reserve for the lines
+    ~WrittenLines();
+    WrittenLines(const WrittenLines&) = delete;
+    WrittenLines& operator=(const WrittenLines&) = delete;
+    void add(const InvoiceLine& line);
+    std::string reply(const EBelgeDocument& document) &&;
+
+private:
+    struct Writer;
+    std::size_t expected_bytes_;
+    std::unique_ptr<Writer> writer_;  // made with the first line
+};
 
 // {"is_valid":…,"document_type":…,"error":…}
 std::string to_json(const ValidationResult& result);

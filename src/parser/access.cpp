@@ -61,11 +61,7 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::optional<std::string_view> element_text(Node element) {
-    const Node first = element.first_child();
-    if (!first.is_text()) return std::nullopt;
-    return first.value();
-}
+std::optional<std::string_view> element_text(Node element) { return element.leading_text(); }
 
 std::optional<std::string_view> child_text(Node parent, std::string_view namespace_uri, std::string_view local_name) {
     return text_of(first_child(parent, namespace_uri, local_name));

@@ -40,10 +40,20 @@ Result<EBelgeDocument> read_loaded(const xml::Document& doc, readers::TradeLineR
 
 }  // namespace
 
-Result<EBelgeDocument> read_ebelge(std::string_view text) {
+Result<EBelgeDocument> read_ebelge(std::string_view text) { return read_ebelge(text, nullptr); }
+
+Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line) {
     xml::Document doc;
-    readers::TradeLineReader lines;  // an invoice's lines are read as they end
+    readers::TradeLineReader lines(std::move(each_line));  // an invoice's lines are read as they end
     Result<Done> loaded = doc.load(text, &lines);
+    if (!loaded) return std::move(loaded).take_error();
+    return read_loaded(doc, &lines);
+}
+
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& doc, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line) {
+    readers::TradeLineReader lines(std::move(each_line));
+    Result<Done> loaded = doc.load_prepared(length, &lines);
     if (!loaded) return std::move(loaded).take_error();
     return read_loaded(doc, &lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Recognising the kind of a document from its root element, and reading a
 // document text into the model with one parse.
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,15 @@ std::optional<DocumentType> recognise_document(std::string_view namespace_uri, s
 // Errors: "XML_PARSE_ERROR" with the parser's message, "UNSUPPORTED" for any other
 // root ("Unsupported document type: namespace='…', element='…'").
 Result<EBelgeDocument> read_ebelge(std::string_view text);
+
+// The same, handing an invoice's or a credit note's lines to `each_line` as they are read instead
+// of keeping them: the document's `lines` stay empty. Other kinds keep their lines.
+Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line);
+
+// The same for a text written into the parser's own buffer (xml::Document::prepare), parsed
+// where it lies: the first `length` bytes of that buffer.
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line);
 
 // The same from a tree already loaded without error; "UNSUPPORTED" as above.
 Result<EBelgeDocument> read_ebelge(const xml::Document& tree);

@@ -1,6 +1,7 @@
 #include "parser/expat_session.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -96,6 +97,25 @@ void Session::refuse_doctype() {
     refused = true;
     refusal = fail_at(doctype_refused, {start, line, column + 1});
     XML_StopParser(parser, XML_FALSE);
+}
+
+char* Session::own_buffer(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    in_place_ = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(size)));
+    in_place_size_ = in_place_ != nullptr ? size : 0;
+    return in_place_;
+}
+
+Result<Done> Session::run_in_place(std::size_t length) {
+    if (in_place_ == nullptr || length > in_place_size_)
+        return HostError{ErrorCode::XmlParseError, "the text does not fit the parser's buffer"};
+    text_ = std::string_view(in_place_, length);
+    ++chunks;
+    if (XML_ParseBuffer(parser, static_cast<int>(length), XML_TRUE) != XML_STATUS_OK) {
+        if (refused) return refusal;
+        return fail_at(XML_ErrorString(XML_GetErrorCode(parser)), current_position());
+    }
+    return Done{};
 }
 
 Result<Done> Session::run(std::string_view text) {

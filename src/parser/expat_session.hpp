@@ -46,11 +46,20 @@ struct Session {
     // its line and column, its position also in error_position).
     Result<Done> run(std::string_view text);
 
+    // Room in expat's own buffer for `size` bytes (nullptr when it cannot be had): a text written
+    // there is parsed in place by run_in_place, never copied.
+    char* own_buffer(std::size_t size);
+    // Parses the first `length` bytes of that buffer as the whole text.
+    Result<Done> run_in_place(std::size_t length);
+    const char* in_place_text() const { return in_place_; }
+
 private:
     HostError fail_at(std::string_view what, TextPosition at);
     TextPosition current_position() const;
 
     std::string_view text_;
+    char* in_place_ = nullptr;
+    std::size_t in_place_size_ = 0;
 };
 
 }  // namespace ebelge::xml::detail

@@ -50,7 +50,7 @@ TaxTotal read_tax_total(Node t, const TaxNames& n) {
         const ElementName names[Count] = {n.tax_amount, n.taxable_amount, n.percent, n.category};
         Node found[Count];
         s.first_children(names, found, Count);
-        TaxSubtotal sub;
+        TaxSubtotal& sub = total.tax_subtotals.emplace_back();  // filled in place: a subtotal is large to move
         sub.tax_amount = amount_of(found[TaxAmount]);
         sub.taxable_amount = amount_of(found[TaxableAmount]);
         sub.percent = optional_text_of(found[Percent]);
@@ -59,7 +59,6 @@ TaxTotal read_tax_total(Node t, const TaxNames& n) {
             if (const Node scheme = category.first_child_element(n.scheme))
                 sub.tax_name = optional_text_of(scheme.first_child_element(n.name));
         }
-        total.tax_subtotals.push_back(std::move(sub));
     }
     return total;
 }
@@ -125,9 +124,11 @@ struct TradeLineReader::State {
     ElementName line_name;
     std::optional<LineNames> names;
     std::vector<InvoiceLine> lines;
+    LineSink sink;
+    InvoiceLine scratch;  // the line being handed to the sink
 };
 
-TradeLineReader::TradeLineReader() : state_(std::make_unique<State>()) {}
+TradeLineReader::TradeLineReader(LineSink sink) : state_(std::make_unique<State>()) { state_->sink = std::move(sink); }
 TradeLineReader::~TradeLineReader() = default;
 
 bool TradeLineReader::take(Node element) {
@@ -153,6 +154,12 @@ bool TradeLineReader::take(Node element) {
         s.names.emplace(doc, s.line_quantity);
     }
     if (!element.has_name(s.line_name)) return false;
+    if (s.sink) {
+        s.scratch = InvoiceLine{};
+        read_line(element, *s.names, s.scratch);
+        s.sink(s.scratch);
+        return true;
+    }
     if (s.lines.empty()) {
         // Lines are large to move: room for as many more as the rest of the text could hold at
         // the first one's size (they are alike), bounded by what the text can hold at all.
@@ -165,7 +172,7 @@ bool TradeLineReader::take(Node element) {
     return true;
 }
 
-// The lines a TradeLineReader read, for the root's reader.
+// The lines a TradeLineReader read, for the root's reader (none when it handed them to a sink).
 struct TradeLines {
     static std::vector<InvoiceLine>* of(TradeLineReader* reader) {
         return reader != nullptr && !reader->state_->line.empty() ? &reader->state_->lines : nullptr;

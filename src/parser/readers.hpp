@@ -1,6 +1,7 @@
 #pragma once
 // The document readers. Each reads a parsed element into its model record and
 // cannot fail: whatever the document lacks keeps the record's default.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,9 +23,12 @@ std::optional<SignatureInfo> read_signature(xml::Node root);
 // Reads the lines of an invoice or a credit note while its document loads (each line as it
 // ends, its nodes then dropped), for the reader of the root to take them from here. Any other
 // kind of document is left whole.
+// With a sink, each line is handed to it as soon as it is read and not kept: the document's
+// `lines` stay empty, and a large invoice's lines are never all held as records at once.
 class TradeLineReader : public xml::RootChildHandler {
 public:
-    TradeLineReader();
+    using LineSink = std::function<void(const InvoiceLine&)>;
+    explicit TradeLineReader(LineSink sink = nullptr);
     ~TradeLineReader() override;
     bool take(xml::Node element) override;
 

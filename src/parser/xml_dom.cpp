@@ -1,5 +1,6 @@
 #include "parser/xml_dom.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -28,17 +29,23 @@ struct StringHash {
 };
 
 // Equal bytes, compared a word at a time in line: names are some tens of bytes, and a call
-// to memcmp for each start tag showed in the profile.
+// to memcmp for each start tag showed in the profile. The last word overlaps the one before it
+// rather than ending in a loop over single bytes.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
-    std::uint64_t diff = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        diff |= x ^ y;
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n < 8) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+        return diff == 0;
     }
-    for (; i < n; ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    std::uint64_t diff = word(a + n - 8) ^ word(b + n - 8);
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) diff |= (word(a + i) ^ word(b + i)) | (word(a + i + 8) ^ word(b + i + 8));
+    if (i + 8 < n) diff |= word(a + i) ^ word(b + i);
     return diff == 0;
 }
 
@@ -122,19 +129,26 @@ struct Builder : detail::Session {
         return id;
     }
 
+    std::size_t node_room = 0;  // records the blocks hold (never past the last valid id)
+
     NodeId new_node() {
         const std::size_t id = doc.node_count_;
-        if (id >= no_node) {
-            refuse("too many nodes");
-            return no_node;
-        }
-        // Each record is written whole when it is made: a new block needs no zeroing.
-        if ((id >> Document::block_bits) >= doc.node_blocks_.size())
-            doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
+        if (id >= node_room && !add_node_block()) return no_node;
         ++doc.node_count_;
         Document::NodeRecord& r = doc.node(static_cast<NodeId>(id));
         r = {no_node, no_node, 0, no_node, 0, 0};
         return static_cast<NodeId>(id);
+    }
+
+    [[gnu::noinline]] bool add_node_block() {
+        if (doc.node_count_ >= no_node) {
+            refuse("too many nodes");
+            return false;
+        }
+        // Each record is written whole when it is made: a new block needs no zeroing.
+        doc.node_blocks_.push_back(std::make_unique_for_overwrite<Document::NodeRecord[]>(Document::block_size));
+        node_room = std::min<std::size_t>(doc.node_blocks_.size() * Document::block_size, no_node);
+        return true;
     }
 
     void append_child(NodeId child) {
@@ -303,6 +317,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 void Document::clear() {
     source_ = {};
+    text_owner_.reset();
     node_blocks_.clear();
     attribute_blocks_.clear();
     node_count_ = 0;
@@ -319,13 +334,41 @@ Result<Done> Document::load(std::string_view text, RootChildHandler* handler) {
     error_position_ = {};
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         return HostError{ErrorCode::XmlParseError, "document is too large (4 GiB or more)"};
-    source_ = text;
     Builder builder(*this);
+    return parse_with(builder, handler, text, false);
+}
+
+char* Document::prepare(std::size_t size) {
+    clear();
+    error_position_ = {};
+    if (size >= std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    auto builder = std::make_unique<Builder>(*this);
+    char* room = builder->own_buffer(size);
+    if (room == nullptr) {
+        clear();
+        return nullptr;
+    }
+    text_owner_ = std::move(builder);
+    return room;
+}
+
+Result<Done> Document::load_prepared(std::size_t length, RootChildHandler* handler) {
+    if (!text_owner_) return HostError{ErrorCode::XmlParseError, "no text was prepared"};
+    std::unique_ptr<Builder> builder = std::move(text_owner_);
+    const std::string_view text(builder->in_place_text(), length);
+    Result<Done> result = parse_with(*builder, handler, text, true);
+    if (result) text_owner_ = std::move(builder);
+    return result;
+}
+
+Result<Done> Document::parse_with(Builder& builder, RootChildHandler* handler, std::string_view text, bool in_place) {
+    source_ = text;
     builder.handler = handler;
     const NodeId document_id = builder.new_node();
     node(document_id).info = static_cast<std::uint32_t>(NodeKind::Document);
     builder.open.push_back({document_id, no_node});
-    Result<Done> result = builder.run(text);
+    Result<Done> result = in_place ? builder.run_in_place(text.size()) : builder.run(text);
+    builder.handler = nullptr;
     if (!result) {
         error_position_ = builder.error_position;
         clear();
@@ -415,10 +458,17 @@ void Node::first_children(const ElementName* names, Node* found, std::size_t cou
     for (std::size_t i = 0; i < count; ++i) missing += names[i] ? 1 : 0;
     for (NodeId id = doc_->node(id_).first_child; id != no_node && missing > 0;) {
         const auto& r = doc_->node(id);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (r.info == names[i].info_ && !found[i]) {
-                found[i] = {doc_, id};
-                --missing;
+        // Text runs, comments and PIs match no element name; an element's name is looked for once.
+        if ((r.info & kind_mask) == static_cast<std::uint32_t>(NodeKind::Element)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (r.info != names[i].info_) continue;
+                for (std::size_t j = i; j < count; ++j) {  // the same name may be asked for twice
+                    if (names[j].info_ == r.info && !found[j]) {
+                        found[j] = {doc_, id};
+                        --missing;
+                    }
+                }
+                break;
             }
         }
         id = r.next_sibling;
@@ -458,9 +508,26 @@ AttributeRange Node::attributes() const {
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view local) const {
-    for (const Attribute a : attributes())
-        if (a.namespace_uri.empty() && a.local_name == local) return a.value;
+    if (!is_element()) return std::nullopt;
+    // Straight over the records: amounts and quantities ask this of every element they read.
+    for (std::uint32_t i = doc_->node(id_).extra; i != no_node;) {
+        const auto& a = doc_->attribute_record(i);
+        const Document::Name& name = doc_->names_[a.info >> 1];
+        if (name.namespace_id == 0 && name.local.size() == local.size() &&
+            same_bytes(name.local.data(), local.data(), local.size()))
+            return std::string_view(doc_->arena_).substr(a.begin, a.end - a.begin);
+        i = (a.info & 1u) ? no_node : i + 1;
+    }
     return std::nullopt;
+}
+
+std::optional<std::string_view> Node::leading_text() const {
+    if (!*this) return std::nullopt;
+    const NodeId first = doc_->node(id_).first_child;
+    if (first == no_node) return std::nullopt;
+    const auto& r = doc_->node(first);
+    if ((r.info & kind_mask) != static_cast<std::uint32_t>(NodeKind::Text)) return std::nullopt;
+    return doc_->stored_value(r);
 }
 
 Span Node::span() const {

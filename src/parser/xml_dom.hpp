@@ -58,6 +58,7 @@ struct Span {
 
 class Document;
 class Node;
+struct Builder;
 
 // An element name looked up once in a document (Document::element_name): testing a node against
 // it compares one word. Valid only for the document that made it.
@@ -143,6 +144,10 @@ public:
     AttributeRange attributes() const;
     Span span() const;  // exact byte span of the element in the input
 
+    // The character data of the first child when that child is a text run; nothing when the
+    // node has no child or its first child is an element, a comment or a PI.
+    std::optional<std::string_view> leading_text() const;
+
     // Text runs and comments: their character data; processing instructions: the
     // data after the target. Empty for elements and the document.
     std::string_view value() const;
@@ -178,6 +183,13 @@ public:
     // is left empty, the error carries the parser's message and error_position() says
     // where it stopped.
     Result<Done> load(std::string_view text, RootChildHandler* handler = nullptr);
+
+    // The same for a text written straight into the parser's own buffer, so that it is never
+    // copied: prepare() gives room for `size` bytes (nullptr when there is none: use load), and
+    // load_prepared() parses the first `length` of them. The document then keeps that buffer as
+    // its text. Any other call in between drops the room.
+    char* prepare(std::size_t size);
+    Result<Done> load_prepared(std::size_t length, RootChildHandler* handler = nullptr);
     const TextPosition& error_position() const { return error_position_; }
 
     Node document_node() const { return {this, 0}; }
@@ -240,7 +252,10 @@ private:
     static constexpr std::size_t name_cache_size = 512;
     mutable std::unique_ptr<NameCacheEntry[]> name_cache_;
 
+    Result<Done> parse_with(Builder& builder, RootChildHandler* handler, std::string_view text, bool in_place);
+
     std::string_view source_;
+    std::unique_ptr<Builder> text_owner_;  // after load_prepared: the parser whose buffer is the text
     TextPosition error_position_;
     std::vector<std::unique_ptr<NodeRecord[]>> node_blocks_;
     std::vector<std::unique_ptr<AttributeRecord[]>> attribute_blocks_;
