@@ -5,7 +5,7 @@
 // Printed, each beside its target:
 //   archive     1,000 five-line invoices (bench/archive-floor.sh's archive): from the open-files event
 //               to every document listed and the batch finished, against the floor's total_ms (target 5×)
-//   keystroke   Ctrl+L pressed 8 times while that batch runs: keydown to the painted frame showing
+//   keystroke   Ctrl+L pressed 8 times while that batch runs: the "l" key down to the painted frame showing
 //               the list opened or closed (median and worst; target 100 ms)
 //   large       a 100,000-line invoice (bench/gen_invoice.py): open-files to the painted frame with
 //               its lines table, against validate_xml + parse_ebelge + extract_xslt through `serve`
@@ -53,6 +53,32 @@ async function paintedWhen(ready: string, timeoutMs = 600_000): Promise<number> 
   );
 }
 
+// In the page: a promise, kept as window.__keyAnswer, of the time from the next "l" key down to the
+// frame painted once the list is shown (or gone, when it was shown); NaN after 10 s without.
+function armKeyAnswer() {
+  const w = window as unknown as { __keyAnswer: Promise<number> };
+  const shownBefore = !!document.querySelector('[role="grid"]');
+  w.__keyAnswer = new Promise<number>((resolve) => {
+    const giveUp = setTimeout(() => resolve(Number.NaN), 10_000);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "l") return;
+      window.removeEventListener("keydown", onKey, true);
+      const at = e.timeStamp;
+      const answered = () => {
+        clearTimeout(giveUp);
+        requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - at), 0));
+      };
+      const observer = new MutationObserver(() => {
+        if (!!document.querySelector('[role="grid"]') === shownBefore) return;
+        observer.disconnect();
+        answered();
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+    };
+    window.addEventListener("keydown", onKey, true);
+  });
+}
+
 describe.skipIf(!process.env.TELVARO_BENCH)("batch bench", () => {
   it("a month's archive against the CLI floor, keys during the batch, a 100,000-line invoice", async () => {
     const floor = JSON.parse(
@@ -62,20 +88,21 @@ describe.skipIf(!process.env.TELVARO_BENCH)("batch bench", () => {
     await h.openApp({ width: 1280, height: 800 });
     const t0 = await h.page.evaluate(() => performance.now());
     await h.emitOpenFiles([floor.archive]);
-    await h.page.waitForFunction(() => document.querySelector(".batch-progress"), null, { polling: 50 });
+    // The batch is running once its progress shows (a small batch may be over before that).
+    await h.page.waitForFunction(
+      (docs) => !!document.querySelector(".batch-progress") || document.querySelector(".tab-strip-count")?.textContent === String(docs),
+      DOCS, { polling: 50 },
+    );
     // Keys while the batch runs: each Ctrl+L flips the list; the answer is the frame that shows it.
     const keys: number[] = [];
     for (let i = 0; i < 8; i++) {
       const running = await h.page.evaluate(() => !!document.querySelector(".batch-progress"));
       if (!running) break;
-      const shownBefore = await h.page.evaluate(() => !!document.querySelector('[role="grid"]'));
-      const pressedAt = h.page.evaluate(
-        () => new Promise<number>((r) => window.addEventListener("keydown", (e) => r(e.timeStamp), { once: true, capture: true })),
-      );
+      // The listener is in place before the key is sent; it times from the "l" (Control alone asks
+      // nothing) to the frame painted after the list appeared or went.
+      await h.page.evaluate(armKeyAnswer);
       await h.page.keyboard.press("Control+l");
-      const at = await pressedAt;
-      const painted = await paintedWhen(`!!document.querySelector('[role="grid"]') === ${!shownBefore}`, 10_000);
-      keys.push(painted - at);
+      keys.push(await h.page.evaluate(() => (window as unknown as { __keyAnswer: Promise<number> }).__keyAnswer));
       await h.page.waitForTimeout(150);
     }
     const done = await paintedWhen(`!document.querySelector(".batch-progress")`);
@@ -102,7 +129,7 @@ describe.skipIf(!process.env.TELVARO_BENCH)("batch bench", () => {
 
     console.log(`floor: extract ${floor.extract_ms} ms + calls ${floor.calls_ms} ms = ${floor.total_ms} ms (${DOCS} documents)`);
     line("archive", `${archiveMs.toFixed(0)} ms = ${(archiveMs / floor.total_ms).toFixed(2)}× the floor`, "5×");
-    line("keystroke", keys.length ? `median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (${keys.length} keys)` : "batch ended before a key", "100 ms");
+    line("keystroke", keys.length ? `median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (${keys.length} keys: ${keys.map((k) => k.toFixed(0)).join(", ")})` : "batch ended before a key", "100 ms");
     line("large", `${largeMs.toFixed(0)} ms = ${(largeMs / cliMs).toFixed(2)}× the three commands (${cliMs.toFixed(0)} ms)`, "1.5×");
   }, 1_200_000);
 });
