@@ -11,8 +11,10 @@ import { prepareFonts } from "./theme/fonts";
 import { AppLayout } from "./views/AppLayout";
 import { PrintBatch } from "./views/PrintBatch";
 
-// The fonts of the views are found before a document comes.
-prepareFonts();
+const printBatch = location.hash === "#print-batch";
+// The fonts of the views are found before a document comes; the headless print batch draws one
+// document at a time and prints the page, so it only shortens the lists.
+prepareFonts({ warm: !printBatch });
 
 const platform = createPlatform();
 const parser = createDocumentParser(platform);
@@ -21,7 +23,7 @@ const fileHandler = createFileHandler(platform, parser);
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <AppProvider fileHandler={fileHandler} platform={platform}>
-      {location.hash === "#print-batch" ? <PrintBatch /> : <AppLayout />}
+      {printBatch ? <PrintBatch /> : <AppLayout />}
     </AppProvider>
   </StrictMode>,
 );

@@ -143,12 +143,13 @@ export function warmTextStyles(styles: readonly string[] = TEXT_STYLES, perTask 
   return stop;
 }
 
-// At start: the font lists settled, then, after the next paint, the text styles warmed. The page's
-// style sheet may still be loading when the script runs; then this waits for the page's load.
-export function prepareFonts(): void {
+// At start: the font lists settled, then, after the next paint and when `warm`, the text styles
+// warmed. The page's style sheet may still be loading when the script runs; then this waits for
+// the page's load.
+export function prepareFonts({ warm = true }: { warm?: boolean } = {}): void {
   const run = () => {
     settleFontStacks();
-    requestAnimationFrame(() => setTimeout(() => warmTextStyles(), 0));
+    if (warm) requestAnimationFrame(() => setTimeout(() => warmTextStyles(), 0));
   };
   if (getComputedStyle(document.documentElement).getPropertyValue(FONT_STACKS[0]).trim()) run();
   else if (document.readyState === "complete") run();
