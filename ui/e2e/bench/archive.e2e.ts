@@ -4,7 +4,8 @@
 //
 // Printed, each beside its target:
 //   archive     1,000 five-line invoices (bench/archive-floor.sh's archive): from the open-files event
-//               to every document listed and the batch finished, against the floor's total_ms (target 5×)
+//               to every document listed and the batch finished, against the floor's total_ms (target 5×);
+//               beside it the same host calls through this harness's transport alone, with no interface
 //   keystroke   Ctrl+L pressed 8 times while that batch runs: the "l" key down to the painted frame showing
 //               the list opened or closed (median and worst; target 100 ms)
 //   large       a 100,000-line invoice (bench/gen_invoice.py): open-files to the painted frame with
@@ -85,6 +86,23 @@ describe.skipIf(!process.env.TELVARO_BENCH)("batch bench", () => {
       execFileSync(path.join(repoRoot, "bench", "archive-floor.sh"), [String(DOCS)], { encoding: "utf8" }).trim().split("\n").pop()!,
     ) as { total_ms: number; extract_ms: number; calls_ms: number; archive: string };
 
+    // The same host work through this harness's transport alone (Chromium's binding to the test's
+    // `serve`, which the window does not have), so that the interface's own share can be told apart.
+    await h.openApp({ width: 1280, height: 800 });
+    const transportMs = await h.page.evaluate(async (archive) => {
+      type Host = (cmd: string, args: Record<string, unknown>) => Promise<string | { value: unknown }>;
+      const host = (window as unknown as { __telvaroHost: Host }).__telvaroHost;
+      const value = (r: string | { value: unknown }) => (typeof r === "string" ? (JSON.parse(r) as { value: unknown }) : r).value;
+      const started = performance.now();
+      const paths = value(await host("extract_from_zip", { filePath: archive })) as string[];
+      let next = 0;
+      const reader = async () => {
+        while (next < paths.length) value(await host("read_document", { filePath: paths[next++] }));
+      };
+      await Promise.all(Array.from({ length: (navigator.hardwareConcurrency || 2) + 1 }, reader));
+      return performance.now() - started;
+    }, floor.archive);
+
     await h.openApp({ width: 1280, height: 800 });
     const t0 = await h.page.evaluate(() => performance.now());
     await h.emitOpenFiles([floor.archive]);
@@ -129,6 +147,7 @@ describe.skipIf(!process.env.TELVARO_BENCH)("batch bench", () => {
 
     console.log(`floor: extract ${floor.extract_ms} ms + calls ${floor.calls_ms} ms = ${floor.total_ms} ms (${DOCS} documents)`);
     line("archive", `${archiveMs.toFixed(0)} ms = ${(archiveMs / floor.total_ms).toFixed(2)}× the floor`, "5×");
+    console.log(`            (the harness's transport alone: ${transportMs.toFixed(0)} ms = ${(transportMs / floor.total_ms).toFixed(2)}× the floor)`);
     line("keystroke", keys.length ? `median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (${keys.length} keys: ${keys.map((k) => k.toFixed(0)).join(", ")})` : "batch ended before a key", "100 ms");
     line("large", `${largeMs.toFixed(0)} ms = ${(largeMs / cliMs).toFixed(2)}× the three commands (${cliMs.toFixed(0)} ms)`, "1.5×");
   }, 1_200_000);
