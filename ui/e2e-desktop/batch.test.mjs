@@ -23,9 +23,12 @@ function archiveOf(count) {
   return file;
 }
 
+// The key test's batch: 400 invoices in CI; TELVARO_BATCH_DOCS=1000 measures a month's archive.
+const keyBatch = Number(process.env.TELVARO_BATCH_DOCS || 400);
+
 describe("batch in the window", () => {
-  test("Ctrl+L while 400 invoices open shows the document list before the batch ends", async () => {
-    const { driver } = await start({ args: [archiveOf(400)] });
+  test(`Ctrl+L while ${keyBatch} invoices open shows the document list before the batch ends`, async () => {
+    const { driver } = await start({ args: [archiveOf(keyBatch)] });
     await driver.wait(() => driver.executeScript(`return !!document.querySelector(".batch-progress")`), WAIT, "no batch progress shown");
     // The answer is the first frame after the list is in the page, timed from the "l" key down
     // (Control alone asks nothing); the time it entered the page is kept too, and the time from
@@ -58,7 +61,8 @@ describe("batch in the window", () => {
       + ` (${(latency + sinceControl).toFixed(1)} ms from Control's key down; batch still running: ${stillRunning})`);
     screenshot("batch-list-during");
     await driver.wait(() => driver.executeScript(`return !document.querySelector(".batch-progress")`), WAIT * 3, "the batch never ended");
-    assert.equal(await driver.executeScript(`return document.querySelector(".doclist-count").textContent`), "400 belge");
+    assert.equal(await driver.executeScript(`return document.querySelector(".doclist-count").textContent`),
+      `${keyBatch.toLocaleString("tr-TR")} belge`);
     await sleep(500);
     screenshot("batch-list-done");
   });
