@@ -10,15 +10,24 @@ namespace ebelge::commands {
 
 namespace {
 
-Reply parse_text(Result<std::string> text) {
-    if (!text) return Reply::failure(text.error());
-    // An invoice's or credit note's lines are written out as each is read, never held as records.
-    WrittenLines lines(text.value().size());
-    auto document = [&lines](Result<std::string> text) -> Result<EBelgeDocument> {
-        return read_ebelge(text.value(), [&lines](const InvoiceLine& line) { lines.add(line); });
-    }(std::move(text));  // the text and the parsed tree are released here, before the reply is made
+// The reply of a document that `read` reads, handing it the sink for an invoice's or credit
+// note's lines: they are written out as each is read, never held as records. `read` releases
+// the text and the tree before it returns, so they are gone before the reply is made.
+template <class Read>
+Reply model_reply(std::size_t text_size, Read read) {
+    WrittenLines lines(text_size);
+    const Result<EBelgeDocument> document = read([&lines](const InvoiceLine& line) { lines.add(line); });
     if (!document) return Reply::failure(document.error());
     return Reply::success(std::move(lines).reply(document.value()));
+}
+
+Reply parse_text(Result<std::string> text) {
+    if (!text) return Reply::failure(text.error());
+    const std::size_t size = text.value().size();
+    return model_reply(size, [&text](auto each_line) {
+        const Result<std::string> owned = std::move(text);
+        return read_ebelge(owned.value(), each_line);
+    });
 }
 
 }  // namespace
@@ -27,11 +36,11 @@ Reply parse_ebelge(const std::string& file_path) {
     xml::Document tree;
     PreparedFile file = prepare_file(file_path, tree);
     if (file.text) return parse_text(std::move(*file.text));
-    WrittenLines lines(file.length);
-    auto document = read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); });
-    tree = xml::Document();  // the text and the tree are released before the reply is made
-    if (!document) return Reply::failure(document.error());
-    return Reply::success(std::move(lines).reply(document.value()));
+    return model_reply(file.length, [&](auto each_line) {
+        auto document = read_ebelge_prepared(tree, file.length, each_line);
+        tree = xml::Document();
+        return document;
+    });
 }
 
 Reply parse_ebelge_bytes(std::string bytes) { return parse_text(decode_document_bytes(std::move(bytes))); }

@@ -448,17 +448,29 @@ std::size_t expected_size(const TradeDocument& d) { return 4096 + d.lines.size()
 std::size_t expected_size(const ReceiptAdviceDocument& d) { return 4096 + d.lines.size() * 512; }
 std::size_t expected_size(const DocumentHeader&) { return 4096; }
 
-}  // namespace
-
-std::string to_json(const EBelgeDocument& document) {
-    std::string out;
+// Writes the document into `out`; where its lines array lies there (both 0 for a kind without
+// trade lines).
+struct LinesSpan {
+    std::size_t begin = 0, end = 0;
+};
+LinesSpan write_document(const EBelgeDocument& document, std::string& out) {
+    LinesSpan lines;
     std::visit(
         [&](const auto& d) {
             ModelWriter writer(out, expected_size(d));
             writer.document(d);
             writer.finish();
+            lines = {writer.lines_begin(), writer.lines_end()};
         },
         document);
+    return lines;
+}
+
+}  // namespace
+
+std::string to_json(const EBelgeDocument& document) {
+    std::string out;
+    write_document(document, out);
     return out;
 }
 
@@ -482,16 +494,7 @@ void WrittenLines::add(const InvoiceLine& line) {
 
 std::string WrittenLines::reply(const EBelgeDocument& document) && {
     std::string whole;
-    std::size_t begin = 0, end = 0;
-    std::visit(
-        [&](const auto& d) {
-            ModelWriter writer(whole, expected_size(d));
-            writer.document(d);
-            writer.finish();
-            begin = writer.lines_begin();
-            end = writer.lines_end();
-        },
-        document);
+    const auto [begin, end] = write_document(document, whole);
     // No line written, or not a trade document: the document's own lines are the reply's.
     if (!writer_ || end == 0) return whole;
     writer_->writer.EndArray();
