@@ -1,4 +1,5 @@
 // The document commands as host operations; each decodes `filePath` and runs its command.
+#include "checks/report_json.hpp"
 #include "commands/commands.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 
@@ -24,6 +25,12 @@ OperationRegistry document_operations() {
     registry.add("extract_from_zip", with_file_path(&commands::extract_from_zip));
     registry.add("verify_signature", with_file_path(&commands::verify_signature));
     registry.add("read_document", with_file_path(&commands::read_document));
+    registry.add("check_document", [](const Arguments& args) -> Reply {
+        auto path = args.string("filePath");
+        if (!path.ok()) return Reply::failure(path.error());
+        auto report = commands::check_document(path.value());
+        return report ? Reply::success(checks::to_json(report.value())) : Reply::failure(report.error());
+    });
     return registry;
 }
 
