@@ -16,6 +16,8 @@ const MAY_IMPORT = {
   views: ["views/toolbar", "views/print", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
+  // The document checks' card and badge: drawn by the views and the chrome from the record they are given.
+  "features/checks": [],
   // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
   "views/print": ["store", "platform", "theme", "types"],
   // Shared. The signature seal is drawn by the tab strip and by the views alike.

@@ -19,8 +19,22 @@ std::optional<Decimal> figure(Node n) {
 
 // A percent as GİB writes it ("18", "18.0", "18.00") in one form, for grouping.
 std::string percent_key(Node percent) {
-    const auto p = figure(percent);
-    return p ? p->plain() : std::string(text_or_empty(percent));
+    std::string_view t = text_or_empty(percent);
+    if (t.find('.') != std::string_view::npos) {
+        while (!t.empty() && t.back() == '0') t.remove_suffix(1);
+        if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+    }
+    while (t.size() > 1 && t.front() == '0' && t[1] != '.') t.remove_prefix(1);
+    return std::string(t);
+}
+
+std::string tax_key(std::string_view code, Node percent) {
+    std::string key;
+    key.reserve(12);
+    key += code;
+    key += '|';
+    key += percent_key(percent);
+    return key;
 }
 
 std::string_view code_of(Node subtotal) { return value(subtotal, {"cac:TaxCategory", "cac:TaxScheme", "cbc:TaxTypeCode"}); }
@@ -77,14 +91,15 @@ struct SubtotalSums {
 constexpr std::string_view kWithholdingInTaxTotal = "9015";
 
 // Each subtotal of one TaxTotal against its base and rate (or per-unit amount and quantity).
-SubtotalSums check_subtotals(Node total, const std::string& where, std::optional<std::size_t> line,
+template <class Where>
+SubtotalSums check_subtotals(Node total, const Where& where, std::optional<std::size_t> line,
                              std::optional<Decimal> line_quantity, Sink& sink, LineSums* sums,
                              const LineSums* parts_from_lines = nullptr) {
     SubtotalSums out;
     std::size_t index = 0;
     each(total, "cac:TaxSubtotal", [&](Node sub) {
         ++index;
-        const std::string here = where + "/TaxSubtotal[" + std::to_string(index) + "]";
+        const auto here = [&] { return where() + "/TaxSubtotal[" + std::to_string(index) + "]"; };
         const auto amount = figure(child(sub, "cbc:TaxAmount"));
         const std::string_view code = code_of(sub);
         if (informational(sub)) {
@@ -101,10 +116,7 @@ SubtotalSums check_subtotals(Node total, const std::string& where, std::optional
         }
         if (!amount) return;
         if (sums && !informational(sub)) {
-            std::string key(code);
-            key += '|';
-            key += percent_key(child(sub, "cbc:Percent"));
-            auto& part = sums->tax_by_code_and_percent[key];
+            auto& part = sums->tax_by_code_and_percent[tax_key(code, child(sub, "cbc:Percent"))];
             part.amount += *amount;
             ++part.count;
         }
@@ -130,14 +142,11 @@ SubtotalSums check_subtotals(Node total, const std::string& where, std::optional
         // A document subtotal is usually the sum of the lines' rounded subtotals.
         Decimal tolerance = amount_tolerance;
         if (parts_from_lines) {
-            std::string key(code);
-            key += '|';
-            key += percent_key(child(sub, "cbc:Percent"));
-            const auto it = parts_from_lines->tax_by_code_and_percent.find(key);
+            const auto it = parts_from_lines->tax_by_code_and_percent.find(tax_key(code, child(sub, "cbc:Percent")));
             if (it != parts_from_lines->tax_by_code_and_percent.end()) tolerance = sum_tolerance(it->second.count);
         }
         if (expected && !Decimal::close(*amount, *expected, tolerance))
-            slip(sink, line ? "arith.line-tax-subtotal" : "arith.tax-subtotal", here + "/TaxAmount", line,
+            slip(sink, line ? "arith.line-tax-subtotal" : "arith.tax-subtotal", here() + "/TaxAmount", line,
                  "the tax amount", "Vergi tutarı", text_or_empty(child(sub, "cbc:TaxAmount")), *expected, how_en, how_tr);
     });
     return out;
@@ -234,7 +243,7 @@ void check_line_arithmetic(const Facts& facts, Node line, std::size_t index, Lin
     SubtotalSums subtotals;
     if (total) {
         ++sums.taxed_lines;
-        subtotals = check_subtotals(total, line_path(facts, index, "TaxTotal"), index, quantity, sink, &sums);
+        subtotals = check_subtotals(total, [&] { return line_path(facts, index, "TaxTotal"); }, index, quantity, sink, &sums);
         if (subtotals.any_informational) sums.seen_sequence_minus_one = true;
         if (!subtotals.withheld.is_zero()) sums.seen_withholding_subtotal = true;
     }
@@ -295,7 +304,7 @@ void check_document_arithmetic(const Facts& facts, Node root, const LineSums& su
     for (Node t : tax_totals) {
         ++totals;
         const std::string where = r + "/TaxTotal" + (tax_totals.size() > 1 ? "[" + std::to_string(totals) + "]" : "");
-        subtotal_sums.push_back(check_subtotals(t, where, std::nullopt, std::nullopt, sink, nullptr, &sums));
+        subtotal_sums.push_back(check_subtotals(t, [&] { return where; }, std::nullopt, std::nullopt, sink, nullptr, &sums));
         vat_declared_subtotals += subtotal_sums.back().vat;
         tax_counted += subtotal_sums.back().counted;
         stopaj += subtotal_sums.back().stopaj;
@@ -363,9 +372,7 @@ void check_document_arithmetic(const Facts& facts, Node root, const LineSums& su
                 if (informational(sub)) return;
                 const auto a = figure(child(sub, "cbc:TaxAmount"));
                 if (!a) return;
-                std::string key(code_of(sub));
-                key += '|';
-                key += percent_key(child(sub, "cbc:Percent"));
+                const std::string key = tax_key(code_of(sub), child(sub, "cbc:Percent"));
                 auto& part = document_parts[key];
                 part.amount += *a;
                 ++part.count;

@@ -31,6 +31,7 @@ struct DocumentChecker::State {
     std::optional<Facts> facts;
     std::size_t streamed = 0;       // lines checked as they were read
     LineSums sums;
+    GeneralRules general;
     Sink sink;
 
     void decide(const xml::Document& tree) {
@@ -56,7 +57,7 @@ struct DocumentChecker::State {
     void check_line(xml::Node line, std::size_t index) {
         const Facts& f = *facts;
         const std::string path = line_path(f, index, "");
-        check_general(f, line, path, index, sink);
+        general.check(f, line, path, index, sink);
         check_gib(f, RuleScope::Line, line, path, index, sink);
         if (trade) check_line_arithmetic(f, line, index, sums, sink);
     }
@@ -96,7 +97,7 @@ CheckReport DocumentChecker::finish(const xml::Document& tree) {
             if (s.streamed == 0) s.check_line(c, index++);
             continue;
         }
-        check_general(f, c, f.root_name + "/" + std::string(c.local_name()), std::nullopt, s.sink);
+        s.general.check(f, c, f.root_name + "/" + std::string(c.local_name()), std::nullopt, s.sink);
     }
     check_gib(f, RuleScope::Document, root, f.root_name, std::nullopt, s.sink);
     if (s.trade) check_document_arithmetic(f, root, s.sums, s.sink);

@@ -1277,107 +1277,108 @@ private:
     Sink& sink_;
 };
 
-// Names looked up once per walk.
-struct GeneralNames {
-    explicit GeneralNames(const xml::Document& d)
-        : identification_code(d.element_name(xml::ns::cbc, "IdentificationCode")),
-          source_currency(d.element_name(xml::ns::cbc, "SourceCurrencyCode")),
-          target_currency(d.element_name(xml::ns::cbc, "TargetCurrencyCode")),
-          currency(d.element_name(xml::ns::cbc, "CurrencyCode")),
-          channel(d.element_name(xml::ns::cbc, "ChannelCode")),
-          issue_date(d.element_name(xml::ns::cbc, "IssueDate")) {}
-    xml::ElementName identification_code, source_currency, target_currency, currency, channel, issue_date;
-};
+}  // namespace
 
-// The last value found in a list: documents repeat the same currency and unit on every amount.
-struct ListMemo {
-    const codes::CodeList& list;
-    std::string last;
-    bool check(std::string_view v) {
-        if (!last.empty() && v == last) return true;
-        if (!contains(list, v)) return false;
-        last.assign(v);
-        return true;
+void GeneralRules::look_up_names(const xml::Document& d) {
+    names_seen_ = d.name_count();
+    identification_code_ = d.element_name(xml::ns::cbc, "IdentificationCode");
+    source_currency_ = d.element_name(xml::ns::cbc, "SourceCurrencyCode");
+    target_currency_ = d.element_name(xml::ns::cbc, "TargetCurrencyCode");
+    currency_ = d.element_name(xml::ns::cbc, "CurrencyCode");
+    channel_ = d.element_name(xml::ns::cbc, "ChannelCode");
+    issue_date_ = d.element_name(xml::ns::cbc, "IssueDate");
+}
+
+std::string GeneralRules::where(const std::string& base) const {
+    std::string p = base;
+    for (const Node n : ancestors_) {
+        p += '/';
+        p += n.local_name();
     }
-};
+    return p;
+}
+
+void GeneralRules::visit(const Facts& facts, Node n, const std::string& base, std::optional<std::size_t> line, Sink& sink) {
+    const auto fail = [&](std::string_view rule, std::string_view suffix, std::string message, std::string text) {
+        sink.gib(rule, where(base) + std::string(suffix), line, message, text);
+    };
+    for (const xml::Attribute a : n.attributes()) {
+        if (!a.namespace_uri.empty()) continue;
+        if (a.local_name == "currencyID") {
+            if (a.value == last_currency_) continue;
+            if (contains(codes::currencies, a.value)) last_currency_.assign(a.value);
+            else fail("GeneralCurrencyIDCheck", "/@currencyID", "currencyID is not in GİB's currency list",
+                      "Para birimi (currencyID) GİB listesinde yok: " + std::string(a.value));
+        } else if (a.local_name == "unitCode") {
+            if (!facts.ubl21 || a.value == last_unit_) continue;
+            if (contains(codes::units, a.value)) last_unit_.assign(a.value);
+            else fail("GeneralUnitCodeCheck", "/@unitCode", "unitCode is not in GİB's unit list",
+                      "Birim kodu (unitCode) GİB listesinde yok: " + std::string(a.value));
+        } else if (a.local_name == "mimeCode") {
+            if (!contains(codes::mime_types, a.value))
+                fail("MimeCodeCheck", "/@mimeCode", "mimeCode is not in GİB's MIME list",
+                     "Dosya türü (mimeCode) GİB listesinde yok: " + std::string(a.value));
+        }
+    }
+    if (n.has_name(issue_date_)) {
+        const std::string_view d = text_or_empty(n);
+        if (!is_date(d))
+            fail("TimeCheck", "", "IssueDate is not a date (YYYY-MM-DD)",
+                 "Tarih (IssueDate) YYYY-AA-GG biçiminde olmalıdır: " + std::string(d));
+        else if (d.substr(0, 10) > facts.today)
+            fail("TimeCheck", "", "IssueDate cannot be in the future",
+                 "Düzenleme tarihi (IssueDate) ileri bir tarih olamaz: " + std::string(d.substr(0, 10)));
+        else if (d.substr(0, 10) < "2005-01-01")
+            fail("TimeCheck", "", "IssueDate cannot be before 2005-01-01",
+                 "Düzenleme tarihi (IssueDate) 01.01.2005'ten önce olamaz: " + std::string(d.substr(0, 10)));
+    } else if (n.has_name(identification_code_)) {
+        if (!contains(codes::countries, text_or_empty(n)))
+            fail("CountryCodeCheck", "", "the country code is not in GİB's list",
+                 "Ülke kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
+    } else if (n.has_name(source_currency_) || n.has_name(target_currency_) || n.has_name(currency_)) {
+        if (!contains(codes::currencies, text_or_empty(n)))
+            fail("GeneralCurrencyCodeCheck", "", "the currency code is not in GİB's list",
+                 "Para birimi kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
+    } else if (n.has_name(channel_)) {
+        if (facts.ubl21 && !contains(codes::channels, text_or_empty(n)))
+            fail("GeneralChannelCodeCheck", "", "the channel code is not in GİB's list",
+                 "İletişim kanalı kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
+    }
+}
+
+namespace {
+
+Node first_element(Node n) {
+    while (n && !n.is_element()) n = n.next_sibling();
+    return n;
+}
 
 }  // namespace
 
-void check_general(const Facts& facts, xml::Node subtree, const std::string& base, std::optional<std::size_t> line,
-                   Sink& sink) {
+void GeneralRules::check(const Facts& facts, Node subtree, const std::string& base, std::optional<std::size_t> line,
+                         Sink& sink) {
     if (!subtree) return;
-    const GeneralNames names(*subtree.document());
-    thread_local ListMemo currency_memo{codes::currencies, {}};
-    thread_local ListMemo unit_memo{codes::units, {}};
-    struct Frame {
-        Node node;
-        std::size_t path_size;
-    };
-    std::string where = base;
-    std::vector<Frame> stack;
-    const auto fail = [&](std::string_view rule, std::string p, std::string message, std::string text) {
-        sink.gib(rule, std::move(p), line, message, text);
-    };
-    const auto visit = [&](Node n) {
-        for (const xml::Attribute a : n.attributes()) {
-            if (!a.namespace_uri.empty()) continue;
-            if (a.local_name == "currencyID") {
-                if (!currency_memo.check(a.value))
-                    fail("GeneralCurrencyIDCheck", where + "/@currencyID", "currencyID is not in GİB's currency list",
-                         "Para birimi (currencyID) GİB listesinde yok: " + std::string(a.value));
-            } else if (a.local_name == "unitCode") {
-                if (facts.ubl21 && !unit_memo.check(a.value))
-                    fail("GeneralUnitCodeCheck", where + "/@unitCode", "unitCode is not in GİB's unit list",
-                         "Birim kodu (unitCode) GİB listesinde yok: " + std::string(a.value));
-            } else if (a.local_name == "mimeCode") {
-                if (!contains(codes::mime_types, a.value))
-                    fail("MimeCodeCheck", where + "/@mimeCode", "mimeCode is not in GİB's MIME list",
-                         "Dosya türü (mimeCode) GİB listesinde yok: " + std::string(a.value));
-            }
-        }
-        if (n.namespace_uri() != xml::ns::cbc) return;
-        if (n.has_name(names.issue_date)) {
-            const std::string_view d = text_or_empty(n);
-            if (!is_date(d))
-                fail("TimeCheck", where, "IssueDate is not a date (YYYY-MM-DD)",
-                     "Tarih (IssueDate) YYYY-AA-GG biçiminde olmalıdır: " + std::string(d));
-            else if (d.substr(0, 10) > facts.today)
-                fail("TimeCheck", where, "IssueDate cannot be in the future", "Düzenleme tarihi (IssueDate) ileri bir tarih olamaz: " + std::string(d.substr(0, 10)));
-            else if (d.substr(0, 10) < "2005-01-01")
-                fail("TimeCheck", where, "IssueDate cannot be before 2005-01-01",
-                     "Düzenleme tarihi (IssueDate) 01.01.2005'ten önce olamaz: " + std::string(d.substr(0, 10)));
-        } else if (n.has_name(names.identification_code)) {
-            if (!contains(codes::countries, text_or_empty(n)))
-                fail("CountryCodeCheck", where, "the country code is not in GİB's list",
-                     "Ülke kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
-        } else if (n.has_name(names.source_currency) || n.has_name(names.target_currency) || n.has_name(names.currency)) {
-            if (!currency_memo.check(text_or_empty(n)))
-                fail("GeneralCurrencyCodeCheck", where, "the currency code is not in GİB's list",
-                     "Para birimi kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
-        } else if (n.has_name(names.channel)) {
-            if (facts.ubl21 && !contains(codes::channels, text_or_empty(n)))
-                fail("GeneralChannelCodeCheck", where, "the channel code is not in GİB's list",
-                     "İletişim kanalı kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
-        }
-    };
-    visit(subtree);
-    stack.push_back({subtree.first_child(), where.size()});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        Node n = top.node;
-        while (n && !n.is_element()) n = n.next_sibling();
-        if (!n) {
-            stack.pop_back();
+    const xml::Document& doc = *subtree.document();
+    if (doc.name_count() != names_seen_) look_up_names(doc);
+    ancestors_.clear();
+    visit(facts, subtree, base, line, sink);
+    Node at = first_element(subtree.first_child());
+    while (at) {
+        ancestors_.push_back(at);
+        visit(facts, at, base, line, sink);
+        if (const Node down = first_element(at.first_child())) {
+            at = down;
             continue;
         }
-        top.node = n.next_sibling();
-        where.resize(top.path_size);
-        where += '/';
-        where += n.local_name();
-        visit(n);
-        const std::size_t mine = where.size();
-        if (n.first_child()) stack.push_back({n.first_child(), mine});
-        else where.resize(top.path_size);
+        at = {};
+        while (!ancestors_.empty()) {
+            const Node done = ancestors_.back();
+            ancestors_.pop_back();
+            if (const Node next = first_element(done.next_sibling())) {
+                at = next;
+                break;
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checks/context.hpp"
 #include "parser/xml_dom.hpp"
@@ -58,9 +59,24 @@ struct GibRule {
 std::span<const GibRule> gib_rules();
 
 // The rules outside any pattern, which look at every element of a document: country, currency,
-// unit, channel and MIME codes, and the dates of issue. `subtree` is walked whole; `path` names it.
-void check_general(const Facts& facts, xml::Node subtree, const std::string& path, std::optional<std::size_t> line,
-                   Sink& sink);
+// unit, channel and MIME codes, and the dates of issue. One per document checked: it keeps the
+// names it looks for and the last codes it found in GİB's lists.
+class GeneralRules {
+public:
+    // Walks `subtree` whole; `path` names it.
+    void check(const Facts& facts, xml::Node subtree, const std::string& path, std::optional<std::size_t> line,
+               Sink& sink);
+
+private:
+    void look_up_names(const xml::Document& doc);
+    void visit(const Facts& facts, xml::Node n, const std::string& base, std::optional<std::size_t> line, Sink& sink);
+    std::string where(const std::string& base) const;
+
+    std::size_t names_seen_ = static_cast<std::size_t>(-1);
+    xml::ElementName identification_code_, source_currency_, target_currency_, currency_, channel_, issue_date_;
+    std::string last_currency_, last_unit_;
+    std::vector<xml::Node> ancestors_;  // from below the subtree down to the element visited
+};
 
 // The table's rules of one scope for this document.
 void check_gib(const Facts& facts, RuleScope scope, xml::Node at, const std::string& path,
