@@ -9,15 +9,15 @@ import boundaries from "eslint-plugin-boundaries";
 // Who may import whom, besides itself. Anything not listed is refused.
 const MAY_IMPORT = {
   // Features. The two document views share only the toolbar and the state views of views/.
-  chrome: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
+  chrome: ["features/checks", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   "views/official": ["views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/detailed": ["views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/toolbar": ["views/print", "views/signature", "search", "store", "theme", "types"],
+  "views/detailed": ["features/checks", "views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
+  "views/toolbar": ["features/checks", "views/print", "views/signature", "search", "store", "theme", "types"],
   views: ["views/toolbar", "views/print", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
+  documents: ["features/checks", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
   // The document checks' card and badge: drawn by the views and the chrome from the record they are given.
-  "features/checks": [],
+  "features/checks": ["theme", "types"],
   // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
   "views/print": ["store", "platform", "theme", "types"],
   // Shared. The signature seal is drawn by the tab strip and by the views alike.

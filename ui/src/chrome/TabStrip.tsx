@@ -10,6 +10,7 @@ import { tabAmount, tabDotColour, tabTitle } from "./tabText";
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
+import { ChecksMark } from "../features/checks";
 import { SignatureSeal } from "../views/signature/SignatureSeal";
 import "./chrome.css";
 
@@ -71,6 +72,7 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
       {entry.status === "parsed" && entry.signature && entry.signature.phase !== "pending" && (
         <SignatureSeal check={entry.signature} />
       )}
+      {entry.status === "parsed" && <ChecksMark report={entry.checks} />}
       {amount && <span className="tab-amount mono tabular">{amount}</span>}
       <button
         type="button"

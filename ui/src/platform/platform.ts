@@ -2,6 +2,7 @@
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
+import type { CheckReport } from "../types/checks";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 
@@ -49,6 +50,8 @@ export interface DocumentReading {
   document: EBelgeDocument | null;
   document_error: unknown;
   xslt: XsltData | null;
+  // The document checks from the same parse; null when the document could not be read.
+  checks?: CheckReport | null;
 }
 
 export interface Platform {

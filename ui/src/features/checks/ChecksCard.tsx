@@ -1,6 +1,7 @@
 // The detailed view's "Denetim" card: the findings grouped by severity, each with GİB's rule name
 // (for GİB's rules), the Turkish sentence, the declared and computed figures, and, for a finding
 // about one line, a link that shows that line.
+import { SectionCard } from "../../theme/primitives";
 import type { CheckFinding, CheckReport } from "./types";
 import { familyTitle, groupBySeverity, SEVERITY_TITLE } from "./summary";
 import "./checks.css";
@@ -37,8 +38,7 @@ function FindingRow({ finding, onShowLine }: { finding: CheckFinding; onShowLine
 export function ChecksCard({ report, onShowLine }: ChecksCardProps) {
   const groups = groupBySeverity(report.findings);
   return (
-    <section className={`dv-card checks-card checks-card--${report.status}`} data-testid="checks-card" aria-label="Denetim">
-      <h2 className="checks-card__title">Denetim</h2>
+    <SectionCard title="Denetim" className={`checks-card checks-card--${report.status}`} data-testid="checks-card">
       {groups.length === 0 ? (
         <p className="checks-card__clean">Belge GİB kurallarına uyuyor ve tutarları tutarlı.</p>
       ) : (
@@ -58,6 +58,6 @@ export function ChecksCard({ report, onShowLine }: ChecksCardProps) {
       <p className="checks-card__rules">
         {report.rules.name} · GİB {report.rules.release}
       </p>
-    </section>
+    </SectionCard>
   );
 }

@@ -2,4 +2,5 @@
 export type { CheckFinding, CheckReport, CheckSeverity, CheckFamily } from "./types";
 export { ChecksCard, type ChecksCardProps } from "./ChecksCard";
 export { ChecksBadge } from "./ChecksBadge";
+export { ChecksMark } from "./ChecksMark";
 export { badgeText, shortText, sortKey, groupBySeverity } from "./summary";

@@ -7,6 +7,7 @@ import type { ViewMode } from "../../store/types";
 import { FileDownIcon, PrinterIcon, SearchIcon, SpinnerIcon } from "../../theme/icons";
 import type { PrintJobKind, PrintSource } from "../print/printJobs";
 import { usePrintActions } from "../print/usePrintActions";
+import { ChecksBadge } from "../../features/checks";
 import { SignatureSeal } from "../signature/SignatureSeal";
 import { SegmentedControl } from "./SegmentedControl";
 import "./toolbar.css";
@@ -84,6 +85,18 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
         onChange={(viewMode) => dispatch({ type: "SET_VIEW", payload: { viewMode } })}
       />
       {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
+      {entry && entry.status === "parsed" && (
+        <ChecksBadge
+          report={entry.checks}
+          onOpen={() => {
+            // The findings are in the detailed view's "Denetim" card.
+            if (state.viewMode !== "structured") dispatch({ type: "SET_VIEW", payload: { viewMode: "structured" } });
+            requestAnimationFrame(() =>
+              window.document.querySelector('[data-testid="checks-card"]')?.scrollIntoView({ block: "start", behavior: "smooth" }),
+            );
+          }}
+        />
+      )}
       <div className="toolbar-actions">
         {JOB_BUTTONS.map((button) => (
           <JobButton
