@@ -26,7 +26,7 @@ async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>
     const { validation, document, document_error, xslt, checks } = await readDocument(filePath);
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
-    return { document, xsltData: xslt ?? null, error: null, checks: checks ?? null };
+    return { document, xsltData: xslt ?? null, error: null, ...(checks ? { checks } : {}) };
   } catch (failure) {
     return { document: null, xsltData: null, error: failureText(failure) };
   }

@@ -27,7 +27,7 @@ function answered(entry: FileEntry, action: AnswerAction): FileEntry {
   switch (action.type) {
     case "FILE_PARSED": {
       const { document, xsltData, checks } = action.payload;
-      return { ...entry, status: "parsed", document, xsltData, error: null, checks: checks ?? null };
+      return { ...entry, status: "parsed", document, xsltData, error: null, ...(checks ? { checks } : {}) };
     }
     case "FILE_ERROR":
       return { ...entry, status: "error", error: action.payload.error };
