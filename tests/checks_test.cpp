@@ -263,7 +263,7 @@ struct Slip {
 TEST(Checks, ArithmeticNamesBothFigures) {
     const std::vector<Slip> slips = {
         {"line amount", {{">200.00</cbc:LineExtensionAmount>", ">201.00</cbc:LineExtensionAmount>"}}, "arith.line-amount", "201.00", "200.00"},
-        {"discounted line", {{">50.00</cbc:LineExtensionAmount>", ">60.00</cbc:LineExtensionAmount>"}}, "arith.line-amount", "60.00", "50.00"},
+        {"discounted line", {{">50.00</cbc:LineExtensionAmount>", ">55.00</cbc:LineExtensionAmount>"}}, "arith.line-amount", "55.00", "50.00"},
         {"line subtotal", {{">40.00</cbc:TaxAmount><cbc:Percent>", ">41.00</cbc:TaxAmount><cbc:Percent>"}}, "arith.line-tax-subtotal", "41.00", "40.00"},
         {"line tax total", {{"<cbc:TaxAmount currencyID=\"TRY\">40.00</cbc:TaxAmount>\n", "<cbc:TaxAmount currencyID=\"TRY\">44.00</cbc:TaxAmount>\n"}},
          "arith.line-tax-total", "44.00", "40.00"},
@@ -329,6 +329,18 @@ TEST(Checks, WithholdingConventionsAreNamedNotCalledSlips) {
     const CheckReport base_wrong = check_text(with(base, {{"<cbc:TaxableAmount currencyID=\"TRY\">50.00</cbc:TaxableAmount><cbc:TaxAmount currencyID=\"TRY\">45.00",
                                                            "<cbc:TaxableAmount currencyID=\"TRY\">250.00</cbc:TaxableAmount><cbc:TaxAmount currencyID=\"TRY\">45.00"}}));
     EXPECT_FALSE(of_rule(base_wrong, "arith.withholding-base").empty()) << listing(base_wrong);
+}
+
+TEST(Checks, ALineAmountBeforeItsDiscountsIsAConvention) {
+    // 1.5 × 40 = 60 before the 10 discount: the layout of real documents, named as a warning.
+    const CheckReport r = check_text(with(kInvoice, {{">50.00</cbc:LineExtensionAmount>", ">60.00</cbc:LineExtensionAmount>"},
+                                                     {">250.00</cbc:LineExtensionAmount>", ">260.00</cbc:LineExtensionAmount>"},
+                                                     {">250.00</cbc:TaxExclusiveAmount>", ">260.00</cbc:TaxExclusiveAmount>"},
+                                                     {">300.00</cbc:TaxInclusiveAmount>", ">310.00</cbc:TaxInclusiveAmount>"},
+                                                     {">300.00</cbc:PayableAmount>", ">310.00</cbc:PayableAmount>"}}));
+    ASSERT_EQ(of_rule(r, "convention.gross-line-amount").size(), 1u) << listing(r);
+    EXPECT_EQ(of_rule(r, "convention.gross-line-amount")[0]->severity, Severity::Warning);
+    EXPECT_TRUE(of_rule(r, "arith.line-amount").empty()) << listing(r);
 }
 
 struct Identity {

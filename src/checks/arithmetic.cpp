@@ -411,7 +411,9 @@ void check_document_arithmetic(const Facts& facts, Node root, const LineSums& su
 
     if (lea && sums.lines > 0 && sums.amounts_readable && !Decimal::close(*lea, sums.line_extension, sum_tolerance(sums.lines))) {
         const Decimal gross = sums.line_extension + sums.allowances - sums.charges;
-        if (!sums.allowances.is_zero() && Decimal::close(*lea, gross, sum_tolerance(sums.lines)))
+        // (the line discounts then being in AllowanceTotalAmount)
+        if (!sums.allowances.is_zero() && Decimal::close(*lea, gross, sum_tolerance(sums.lines)) &&
+            allowance_total + amount_tolerance >= sums.allowances)
             convention(sink, "convention.gross-line-extension", Severity::Warning, m + "LineExtensionAmount", {},
                        "LineExtensionAmount is the lines' sum before their discounts (" + gross.text(2) +
                            "), the discounts being in AllowanceTotalAmount; GİB's own sample does this, strict UBL would "

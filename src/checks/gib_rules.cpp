@@ -214,16 +214,6 @@ void for_parties(const RuleSite& site, const PartyAt (&parties)[N], F&& f) {
     }
 }
 
-std::string_view invoice_party_vkn_tckn(Node party) {
-    std::string_view out;
-    each(party, "cac:PartyIdentification", [&](Node identification) {
-        const Node id = child(identification, "cbc:ID");
-        const std::string_view scheme = attr_or_empty(id, "schemeID");
-        if (scheme == "VKN" || scheme == "TCKN") out = text_or_empty(id);
-    });
-    return out;
-}
-
 bool has_scheme(Node party, std::string_view scheme) {
     bool found = false;
     each(party, "cac:PartyIdentification", [&](Node identification) {
