@@ -67,16 +67,7 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
 
   return (
     <div className="dv-root" data-testid="detailed-view" data-document-type={document.document_type}>
-      <SearchBar
-        isOpen={search.isOpen}
-        query={search.query}
-        totalMatches={search.totalMatches}
-        currentIndex={search.currentIndex}
-        onQueryChange={search.setQuery}
-        onNext={search.nextMatch}
-        onPrev={search.prevMatch}
-        onClose={search.close}
-      />
+      <SearchBar search={search} />
       <div className="dv-scroll">
         <div className="dv-toolbar">
           <ViewToolbar onSearch={open} print={print} />

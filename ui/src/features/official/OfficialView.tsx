@@ -105,16 +105,7 @@ export function OfficialView({ xsltData, active = true }: { xsltData: XsltData; 
   if (!active && (renderError !== null || !pageUrl || (!shownOnce && (pageText?.length ?? 0) > AHEAD_PAGE_LIMIT))) return null;
   return (
     <div className="official-view">
-      {active && <SearchBar
-        isOpen={search.isOpen}
-        query={search.query}
-        totalMatches={search.totalMatches}
-        currentIndex={search.currentIndex}
-        onQueryChange={search.onQueryChange}
-        onNext={search.onNext}
-        onPrev={search.onPrev}
-        onClose={search.onClose}
-      />}
+      {active && <SearchBar search={search} />}
       {renderError !== null ? (
         <div className="official-failed">
           <div className="official-column">

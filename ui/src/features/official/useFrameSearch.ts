@@ -1,21 +1,12 @@
 // The official view's search over the page in its frame: the search bar's state machine (shared
 // with the detailed view) over the marks that the query leaves in the frame's page.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
-import { currentIndexOf, useOpenSearchEvent, useSearchState } from "../search";
+import { currentIndexOf, useOpenSearchEvent, useSearchState, type ViewSearch } from "../search";
 import { clearHighlights, highlightMatches, showMatch } from "./frameSearch";
 
 const ignore = () => {};
 
-export interface FrameSearch {
-  isOpen: boolean;
-  query: string;
-  totalMatches: number;
-  currentIndex: number;
-  open(): void;
-  onQueryChange(text: string): void;
-  onNext(): void;
-  onPrev(): void;
-  onClose(): void;
+export interface FrameSearch extends ViewSearch {
   // Runs the current query again over a page the frame has just loaded.
   searchNewPage(): void;
 }
@@ -61,14 +52,14 @@ export function useFrameSearch(frame: RefObject<HTMLIFrameElement | null>, activ
     totalMatches: total,
     currentIndex,
     open,
-    onQueryChange(text) {
+    setQuery(text) {
       queryNow.current = text;
       setQuery(text);
       run(text);
     },
-    onNext: () => next(total),
-    onPrev: () => prev(total),
-    onClose() {
+    nextMatch: () => next(total),
+    prevMatch: () => prev(total),
+    close() {
       queryNow.current = "";
       close();
       run("");

@@ -1,19 +1,13 @@
 // The floating search bar shared by both document views. It holds no search state: the view
-// hands it the query, the match counts and the callbacks. It floats 12px below the top of its
+// hands it its search (the query, the match counts and the moves). It floats 12px below the top of its
 // nearest positioned ancestor, so a view places it inside its own `position: relative` area.
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { ChevronDownIcon, ChevronUpIcon, CloseIcon, SearchIcon } from "../../shared/theme/icons";
+import type { ViewSearch } from "./viewSearch";
 import "./searchBar.css";
 
 export interface SearchBarProps {
-  isOpen: boolean;
-  query: string;
-  totalMatches: number;
-  currentIndex: number;
-  onQueryChange: (text: string) => void;
-  onNext: () => void;
-  onPrev: () => void;
-  onClose: () => void;
+  search: ViewSearch;
 }
 
 // "current / total", or "0" when nothing matches.
@@ -21,8 +15,8 @@ export function searchCounterText(currentIndex: number, totalMatches: number): s
   return totalMatches > 0 ? `${currentIndex + 1} / ${totalMatches}` : "0";
 }
 
-export function SearchBar(props: SearchBarProps) {
-  const { isOpen, query, totalMatches, currentIndex, onQueryChange, onNext, onPrev, onClose } = props;
+export function SearchBar({ search }: SearchBarProps) {
+  const { isOpen, query, totalMatches, currentIndex, setQuery, nextMatch, prevMatch, close } = search;
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -37,11 +31,11 @@ export function SearchBar(props: SearchBarProps) {
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Escape") {
       e.preventDefault();
-      onClose();
+      close();
     } else if (e.key === "Enter") {
       e.preventDefault();
-      if (e.shiftKey) onPrev();
-      else onNext();
+      if (e.shiftKey) prevMatch();
+      else nextMatch();
     }
   };
   const noMatches = totalMatches === 0;
@@ -57,7 +51,7 @@ export function SearchBar(props: SearchBarProps) {
           placeholder="Belge içinde ara…"
           aria-label="Belge içinde ara"
           value={query}
-          onChange={(e) => onQueryChange(e.target.value)}
+          onChange={(e) => setQuery(e.target.value)}
           onKeyDown={onKeyDown}
           spellCheck={false}
         />
@@ -68,14 +62,14 @@ export function SearchBar(props: SearchBarProps) {
         )}
         <span className="search-bar-divider" />
         <button type="button" className="search-bar-button" title="Önceki (Shift+Enter)" aria-label="Önceki"
-          disabled={noMatches} onClick={onPrev}>
+          disabled={noMatches} onClick={prevMatch}>
           <ChevronUpIcon size={14} />
         </button>
         <button type="button" className="search-bar-button" title="Sonraki (Enter)" aria-label="Sonraki"
-          disabled={noMatches} onClick={onNext}>
+          disabled={noMatches} onClick={nextMatch}>
           <ChevronDownIcon size={14} />
         </button>
-        <button type="button" className="search-bar-button" title="Kapat (Esc)" aria-label="Kapat" onClick={onClose}>
+        <button type="button" className="search-bar-button" title="Kapat (Esc)" aria-label="Kapat" onClick={close}>
           <CloseIcon size={14} />
         </button>
       </div>

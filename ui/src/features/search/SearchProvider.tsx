@@ -8,19 +8,11 @@ import { EMPTY_MATCH_LIST, buildMatchList, matchAt, mergeEntries } from "./match
 import { LINES_PER_PAGE } from "./paging";
 import { currentIndexOf, useSearchState } from "./searchState";
 import { countSources, type MatchEntry, type SearchSources } from "./sources";
+import type { ViewSearch } from "./viewSearch";
 
-export interface SearchApi {
-  query: string;
-  isOpen: boolean;
+export interface SearchApi extends ViewSearch {
   currentMatchId: string | null;
-  totalMatches: number;
-  currentIndex: number;
   targetPage: number | null;
-  setQuery(text: string): void;
-  open(): void;
-  close(): void;
-  nextMatch(): void;
-  prevMatch(): void;
   registerMatches(sectionKey: string, count: number, lineIndex?: number | null): void;
   unregisterMatches(sectionKey: string): void;
 }

@@ -10,3 +10,4 @@ export { currentIndexOf, useOpenSearchEvent, useSearchState } from "./searchStat
 export type { SearchControls } from "./searchState";
 export type { SearchSource, SearchSources } from "./sources";
 export { SearchBar, type SearchBarProps } from "./SearchBar";
+export type { ViewSearch } from "./viewSearch";
