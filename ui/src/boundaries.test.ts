@@ -18,7 +18,7 @@ describe("import boundaries", () => {
   beforeAll(() => refusals("src/shared/format/Probe.ts", ""), 60_000);
 
   it.each([
-    ["a feature reaches into another feature", "src/features/official/Probe.tsx", 'import { LinesTable } from "../detailed/LinesTable";'],
+    ["a feature reaches into another feature", "src/features/official/Probe.tsx", 'import { InvoiceLinesTable } from "../detailed/lines/InvoiceLinesTable";'],
     ["a feature reaches into search's state", "src/features/tabs/Probe.tsx", 'import { useSearchState } from "../search/searchState";'],
     ["a view takes a promotion's inside", "src/features/detailed/Probe.tsx", 'import { CtaSlot } from "../promo/CtaSlot";'],
     ["a feature imports the app", "src/features/tabs/Probe.tsx", 'import { AppLayout } from "../../app/AppLayout";'],
@@ -41,11 +41,11 @@ describe("import boundaries", () => {
   it.each([
     ["a feature uses another feature's index", "src/features/official/Probe.tsx", 'import { SearchBar } from "../search";\nimport { usePrintActions } from "../print";'],
     ["a feature uses shared code and the host bridge", "src/features/documents/Probe.tsx", 'import { useAppState } from "../../shared/store/AppProvider";\nimport { formatAmount } from "../../shared/format";\nimport { failureText } from "../../platform/failureText";'],
-    ["a feature uses its own inside", "src/features/detailed/Probe.tsx", 'import { LinesTable } from "./LinesTable";'],
+    ["a feature uses its own inside", "src/features/detailed/Probe.tsx", 'import { InvoiceLinesTable } from "./lines/InvoiceLinesTable";'],
     ["the app composes features and the frame", "src/app/Probe.tsx", 'import { CtaSlot } from "../features/promo";\nimport { Header } from "./chrome/Header";\nimport { createPlatform } from "../platform/platform";'],
     ["the store loads through the host bridge", "src/shared/store/Probe.ts", 'import type { Platform } from "../../platform/platform";'],
     ["the host bridge names the documents' shapes", "src/platform/Probe.ts", 'import type { EBelgeDocument } from "../shared/types/model";'],
-    ["a test reaches across layers", "src/features/tabs/Probe.test.tsx", 'import { AppLayout } from "../../app/AppLayout";\nimport { renderWithStore } from "../../test/renderWithStore";\nimport { LinesTable } from "../detailed/LinesTable";'],
+    ["a test reaches across layers", "src/features/tabs/Probe.test.tsx", 'import { AppLayout } from "../../app/AppLayout";\nimport { renderWithStore } from "../../test/renderWithStore";\nimport { InvoiceLinesTable } from "../detailed/lines/InvoiceLinesTable";'],
   ])("allows: %s", async (_, file, source) => {
     expect(await refusals(file, source)).toEqual([]);
   });

@@ -13,9 +13,9 @@ import { SearchProvider, useOpenSearchEvent, useSearch, SearchBar } from "../sea
 import { ViewToolbar } from "../toolbar";
 import { HeadingCard } from "./HeadingCard";
 import { PartyCard } from "./PartyCard";
-import { LinesTable } from "./LinesTable";
+import { InvoiceLinesTable } from "./lines/InvoiceLinesTable";
 import { TotalsCard, type TotalsMode } from "./TotalsCard";
-import { ReceiptLinesTable } from "./ReceiptLinesTable";
+import { ReceiptLinesTable } from "./lines/ReceiptLinesTable";
 import { DespatchReferenceCard, VerdictCard } from "./AnswerCards";
 import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
@@ -163,7 +163,7 @@ function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = f
         {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
         {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
         {lines.length > 0 && (
-          <LinesTable
+          <InvoiceLinesTable
             lines={lines}
             currency={currency}
             forcePage={forcePage}

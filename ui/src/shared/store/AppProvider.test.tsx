@@ -3,12 +3,11 @@ import { act, render } from "@testing-library/react";
 import { useEffect } from "react";
 import { stubPlatform } from "../../test/renderWithStore";
 import type { FileHandler } from "./fileHandler";
-import { AppProvider, useAppContext, useAppDispatch, useAppServices, useAppState } from "./AppProvider";
+import { AppProvider, useAppDispatch, useAppServices, useAppState } from "./AppProvider";
 import type { Dispatch } from "./types";
 
 describe("the store's hooks outside a provider", () => {
   it.each([
-    ["useAppContext", useAppContext],
     ["useAppState", useAppState],
     ["useAppDispatch", useAppDispatch],
     ["useAppServices", useAppServices],

@@ -12,11 +12,6 @@ export interface AppServices {
   platform: Platform;
 }
 
-export interface AppContextValue extends AppServices {
-  state: AppState;
-  dispatch: Dispatch;
-}
-
 const StateContext = createContext<AppState | null>(null);
 const DispatchContext = createContext<Dispatch | null>(null);
 const ServicesContext = createContext<AppServices | null>(null);
@@ -54,14 +49,6 @@ export function useAppDispatch(): Dispatch {
 
 export function useAppServices(): AppServices {
   return required(useContext(ServicesContext), "useAppServices");
-}
-
-/** All of the store at once; the component is drawn again on every state change. */
-export function useAppContext(): AppContextValue {
-  const state = required(useContext(StateContext), "useAppContext");
-  const dispatch = useAppDispatch();
-  const services = useAppServices();
-  return { state, dispatch, ...services };
 }
 
 // The active file entry, if any.

@@ -1,13 +1,13 @@
-// The lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search;
+// An invoice's lines table "Kalemler": 50 lines a page, the page turned by the pager or by the search;
 // on paper every line, with no pager.
 import { useMemo, useState } from "react";
-import type { InvoiceLine } from "../../shared/types/model";
-import { formatAmount, formatQuantity, unitLabel } from "../../shared/format";
-import { LINES_PER_PAGE } from "../search";
+import type { InvoiceLine } from "../../../shared/types/model";
+import { formatAmount, formatQuantity, unitLabel } from "../../../shared/format";
+import { LINES_PER_PAGE } from "../../search";
 import { ABSENT, itemColumns, LineTable, LineText, type LineColumn } from "./LineTable";
-import { allowanceChargeText } from "./searchTexts";
+import { allowanceChargeText } from "../searchTexts";
 
-export interface LinesTableProps {
+export interface InvoiceLinesTableProps {
   lines: InvoiceLine[];
   currency: string;
   /** The search's target page, or none. */
@@ -20,7 +20,7 @@ export interface LinesTableProps {
 
 const NO_CHARGES: InvoiceLine["allowance_charges"] = [];
 
-export function LinesTable({ lines, currency, forcePage = null, taxName = "KDV", all = false }: LinesTableProps) {
+export function InvoiceLinesTable({ lines, currency, forcePage = null, taxName = "KDV", all = false }: InvoiceLinesTableProps) {
   const pageCount = all ? 1 : Math.ceil(lines.length / LINES_PER_PAGE);
   const [page, setPage] = useState(0);
   // The search turns the page whenever its target or the page count changes; a manual turn

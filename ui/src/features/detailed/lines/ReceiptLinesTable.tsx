@@ -1,7 +1,7 @@
 // The lines of a receipt advice: what was received, short, rejected and oversupplied, line by line.
 // A rejected quantity is highlighted, with the reason for it under the item.
-import type { ItemQuantity, ReceiptLine } from "../../shared/types/model";
-import { formatQuantity, isPositiveDecimal, unitLabel } from "../../shared/format";
+import type { ItemQuantity, ReceiptLine } from "../../../shared/types/model";
+import { formatQuantity, isPositiveDecimal, unitLabel } from "../../../shared/format";
 import { ABSENT, itemColumns, LineTable, LineText, type LineColumn } from "./LineTable";
 
 function quantityText(q: ItemQuantity | null | undefined): string {

@@ -1,10 +1,10 @@
 // The "Kalemler" card of every kind with lines: a table whose columns are data. The "#" and
 // "Mal / Hizmet" columns are the same for all; each kind adds its own.
 import { Fragment, memo, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode } from "react";
-import { SectionCard } from "../../shared/primitives";
-import { Highlight } from "../search";
-import { lineKey } from "./searchTexts";
-import { sheetBreaks } from "./sheetBreaks";
+import { SectionCard } from "../../../shared/primitives";
+import { Highlight } from "../../search";
+import { lineKey } from "../searchTexts";
+import { sheetBreaks } from "../sheetBreaks";
 
 /** Placeholder of a cell whose record is missing (the formats' own "-" is for a missing value). */
 export const ABSENT = "—";
