@@ -1,46 +1,83 @@
 // The tab strip: one tab per open file, in tab order. Only the tabs in view are drawn; each tab's
-// width is known from its texts (code font), so the strip can place them without measuring.
+// width is known from its texts as drawn, so the strip can place them without laying them out.
 // Beside the tabs: scroll buttons, the list of all tabs, the batch progress and the document list's button.
 import { memo, useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
 import { useAppDispatch, useAppState } from "../../shared/store/AppProvider";
 import type { Dispatch, FileEntry } from "../../shared/store/types";
 import { ChevronLeftIcon, ChevronRightIcon, CloseIcon, ListIcon } from "../../shared/theme/icons";
 import { layout, offsetRange, useElementSize } from "../../shared/primitives/virtualWindow";
-import { tabAmount, tabDotColour, tabTitle } from "./tabText";
+import { fitTitle, tabAmount, tabDotColour, tabTitle, tabTooltip, type MeasureText } from "./tabText";
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
 import { SignatureSeal } from "../signature";
 import "./tabs.css";
 
-// Width of one character of the code font at 12 px (titles) and 11 px (amounts), measured once
-// on hidden text styled as the tab's own.
-let charWidths: { title: number; amount: number } | null = null;
-function codeCharWidths() {
-  if (charWidths) return charWidths;
-  const fallback = { title: 7.2, amount: 6.6 };
-  const jsdom = typeof navigator !== "undefined" && /jsdom/i.test(navigator.userAgent);
-  if (jsdom || typeof document === "undefined" || !document.body) return fallback;
-  const sample = "0123456789ABCDEFGHIJ";
-  const probe = document.createElement("div");
-  probe.style.cssText = "position:absolute;visibility:hidden;left:-9999px;top:0;white-space:nowrap";
-  probe.innerHTML = `<span class="tab-title mono" style="max-width:none">${sample}</span><span class="tab-amount mono tabular">${sample}</span>`;
-  document.body.appendChild(probe);
-  const [title, amount] = [...probe.children].map((el) => (el as HTMLElement).getBoundingClientRect().width / sample.length);
-  probe.remove();
-  if (title > 0 && amount > 0) charWidths = { title, amount };
-  return charWidths ?? fallback;
+// The texts of a tab are measured as drawn: in the font the page gives the tab's title and
+// amount, read once from hidden elements styled as the tab's own, through a canvas. Where there
+// is no canvas (jsdom), an estimate per character stands in.
+interface TabMeasures {
+  title: MeasureText;
+  amount: MeasureText;
+}
+let measures: TabMeasures | null = null;
+const ESTIMATE: TabMeasures = { title: (t) => t.length * 7.3, amount: (t) => t.length * 6.7 };
+
+function canvasMeasure(font: string): MeasureText | null {
+  const context = document.createElement("canvas").getContext("2d");
+  if (!context) return null;
+  context.font = font;
+  const widths = new Map<string, number>();
+  return (text) => {
+    let width = widths.get(text);
+    if (width === undefined) {
+      if (widths.size > 4096) widths.clear();
+      width = context.measureText(text).width;
+      widths.set(text, width);
+    }
+    return width;
+  };
 }
 
+function tabMeasures(): TabMeasures {
+  if (measures) return measures;
+  const jsdom = typeof navigator !== "undefined" && /jsdom/i.test(navigator.userAgent);
+  if (jsdom || typeof document === "undefined" || !document.body) return ESTIMATE;
+  const probe = document.createElement("div");
+  probe.className = "tab-item";
+  probe.style.cssText = "position:absolute;visibility:hidden;left:-9999px;top:0";
+  probe.innerHTML = '<span class="tab-title mono">0</span><span class="tab-amount mono tabular">0</span>';
+  document.body.appendChild(probe);
+  const fonts = [...probe.children].map((el) => {
+    const style = getComputedStyle(el);
+    return `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  });
+  probe.remove();
+  const [title, amount] = fonts.map((font) => canvasMeasure(font));
+  if (title && amount) measures = { title, amount };
+  return measures ?? ESTIMATE;
+}
+
+// The longest title a tab gives room to; longer ones are cut in the middle.
 const TITLE_MAX = 160;
-// padding 2 × 12, dot 7, three gaps of 8, close button 16, right border 1, and a little slack.
+// padding 2 × 12, dot 7, the gaps of 8 beside the title, close button 16, right border 1, and a
+// little slack for rounding.
 const TAB_FRAME = 24 + 7 + 8 + 8 + 16 + 1 + 2;
+// The signature seal and its gap.
+const SEAL = 12 + 8;
+
+const hasSeal = (entry: FileEntry) => entry.status === "parsed" && !!entry.signature && entry.signature.phase !== "pending";
+
+// The title as the tab shows it: whole, or cut in the middle to fit.
+export function shownTitle(entry: FileEntry): string {
+  return fitTitle(tabTitle(entry), TITLE_MAX, tabMeasures().title);
+}
 
 export function tabWidth(entry: FileEntry): number {
-  const w = codeCharWidths();
-  const title = Math.min(TITLE_MAX, Math.ceil(tabTitle(entry).length * w.title));
+  const m = tabMeasures();
+  const title = Math.ceil(m.title(shownTitle(entry)));
   const amount = tabAmount(entry);
-  return TAB_FRAME + title + (amount ? 8 + Math.ceil(amount.length * w.amount) : 0);
+  return TAB_FRAME + title + (hasSeal(entry) ? SEAL : 0) + (amount ? 8 + Math.ceil(m.amount(amount)) : 0);
 }
 
 interface TabItemProps {
@@ -64,13 +101,11 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
       className={`tab-item${active ? " is-active" : ""}`}
       style={left === undefined ? undefined : { left, width }}
       onClick={() => dispatch({ type: "SET_ACTIVE_TAB", payload: { id } })}
-      title={entry.filePath}
+      title={tabTooltip(entry)}
     >
       <span className="tab-dot" style={{ background: tabDotColour(entry) }} />
-      <span className="tab-title mono">{tabTitle(entry)}</span>
-      {entry.status === "parsed" && entry.signature && entry.signature.phase !== "pending" && (
-        <SignatureSeal check={entry.signature} />
-      )}
+      <span className="tab-title mono">{shownTitle(entry)}</span>
+      {hasSeal(entry) && entry.signature && <SignatureSeal check={entry.signature} />}
       {amount && <span className="tab-amount mono tabular">{amount}</span>}
       <button
         type="button"
