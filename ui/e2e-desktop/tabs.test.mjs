@@ -18,7 +18,9 @@ const NUMBERS = [
 const dir = mkdtempSync(path.join(tmpdir(), "telvaro-tabs-"));
 const files = NUMBERS.map((number, i) => {
   const file = path.join(dir, `fatura-${i + 1}.xml`);
-  writeFileSync(file, source.replaceAll("TST2025000000003", number));
+  // A document of its own: a batch folds repeats of one document (same UUID) into one tab.
+  const uuid = `a1b2c3d4-e5f6-4a7b-8c9d-${String(i).padStart(12, "0")}`;
+  writeFileSync(file, source.replaceAll("TST2025000000003", number).replace("a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", uuid));
   return file;
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -41,9 +43,12 @@ const drawnTabs = `return [...document.querySelectorAll('[role="tab"]')].map((ta
 describe("tab titles", () => {
   test("ten tabs of 16-character numbers each show the number whole or middle-cut, last four digits in view", async () => {
     const { driver, stop } = await start({ args: files });
-    await driver.wait(async () => (await tabTitles(driver)).length > 0 &&
-      (await driver.executeScript(`return document.querySelector(".tab-strip-count")?.textContent ?? ""`)) === "10",
-    WAIT, "the ten tabs did not open");
+    const count = () => driver.executeScript(`return document.querySelector(".tab-strip-count")?.textContent?.trim() ?? ""`);
+    await driver.wait(async () => (await tabTitles(driver)).length > 0 && (await count()) === "10", WAIT)
+      .catch(async (error) => {
+        screenshot("tab-titles-not-open");
+        throw new Error(`the ten tabs did not open: count ${await count()}, tabs ${JSON.stringify(await tabTitles(driver))}`, { cause: error });
+      });
     // Every drawn document read and its seal drawn before the titles are judged.
     await driver.wait(async () => {
       const tabs = await driver.executeScript(`return [...document.querySelectorAll('[role="tab"]')]
@@ -51,13 +56,15 @@ describe("tab titles", () => {
       return tabs.length > 0 && tabs.every(Boolean);
     }, WAIT, "the tabs did not finish loading");
 
+    // The strip ends on the last tab opened: back to its start, then through it stretch by stretch.
+    const press = (label) => driver.executeScript(`const b = document.querySelector('[aria-label="${label}"]'); if (!b || b.disabled) return false; b.click(); return true;`);
+    for (let i = 0; i < 20 && (await press("Sola kaydır")); i++) await sleep(100);
     const seen = new Map();
     for (let shot = 0; shot < 12; shot++) {
       await sleep(500);
       for (const tab of await driver.executeScript(drawnTabs)) if (tab.inView) seen.set(tab.id, tab);
       screenshot(`tab-titles-${shot + 1}`);
-      const right = await driver.executeScript(`const b = document.querySelector('[aria-label="Sağa kaydır"]'); if (!b || b.disabled) return false; b.click(); return true;`);
-      if (!right) break;
+      if (!(await press("Sağa kaydır"))) break;
     }
 
     assert.equal(seen.size, NUMBERS.length, "every tab came into view");
