@@ -1,7 +1,7 @@
 // The document parser: one path in, one parse result out: validate, then parse and stylesheet,
 // in one host call when the platform offers it.
-import type { CheckReport } from "../types/checks";
-import type { EBelgeDocument, XsltData } from "../types/model";
+import type { CheckReport } from "../shared/types/checks";
+import type { EBelgeDocument, XsltData } from "../shared/types/model";
 import { failureText } from "./failureText";
 import type { Platform } from "./platform";
 

@@ -1,7 +1,7 @@
 // The detailed view's "Denetim" card: the findings grouped by severity, each with GİB's rule name
 // (for GİB's rules), the Turkish sentence, the declared and computed figures, and, for a finding
 // about one line, a link that shows that line.
-import { SectionCard } from "../../theme/primitives";
+import { SectionCard } from "../../shared/primitives";
 import type { CheckFinding, CheckReport } from "./types";
 import { familyTitle, groupBySeverity, SEVERITY_TITLE } from "./summary";
 import "./checks.css";

@@ -1,1 +1,1 @@
-export type { CheckFamily, CheckFinding, CheckReport, CheckSeverity } from "../../types/checks";
+export type { CheckFamily, CheckFinding, CheckReport, CheckSeverity } from "../../shared/types/checks";
