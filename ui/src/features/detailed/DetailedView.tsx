@@ -82,7 +82,7 @@ function DetailedLayout({
   useEffect(() => {
     if (!lineTarget) return;
     const row = window.document.querySelector(`[data-line-index="${lineTarget.index}"]`);
-    row?.scrollIntoView({ block: "center", behavior: "smooth" });
+    row?.scrollIntoView?.({ block: "center", behavior: "smooth" });
     row?.classList.add("dv-line--target");
     const done = window.setTimeout(() => row?.classList.remove("dv-line--target"), 1600);
     return () => window.clearTimeout(done);

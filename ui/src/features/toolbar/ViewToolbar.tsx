@@ -91,7 +91,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
             // The findings are in the detailed view's "Denetim" card.
             if (state.viewMode !== "structured") dispatch({ type: "SET_VIEW", payload: { viewMode: "structured" } });
             requestAnimationFrame(() =>
-              window.document.querySelector('[data-testid="checks-card"]')?.scrollIntoView({ block: "start", behavior: "smooth" }),
+              window.document.querySelector('[data-testid="checks-card"]')?.scrollIntoView?.({ block: "start", behavior: "smooth" }),
             );
           }}
         />
