@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "model/host_error.hpp"
+#include "parser/text_position.hpp"
 
 namespace ebelge::xml {
 
@@ -40,15 +41,6 @@ using NodeId = std::uint32_t;
 inline constexpr NodeId no_node = 0xFFFFFFFFu;
 
 enum class NodeKind : std::uint8_t { Document, Element, Text, Comment, ProcessingInstruction };
-
-// Where a parse stopped: the byte offset of the error in the input, its line (1-based) and
-// column (1-based, in characters). A failed parse is an XmlParseError whose message names the
-// problem and this line and column ("syntax error at line 3, column 5").
-struct TextPosition {
-    std::uint64_t offset = 0;
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
-};
 
 // Byte span [begin, end) of an element in the input text.
 struct Span {
