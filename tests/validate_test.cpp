@@ -238,7 +238,7 @@ TEST_F(CommandFiles, InMemoryCommandsAnswerAsTheFileOnes) {
         std::ifstream in(fixture, std::ios::binary);
         documents.emplace_back(fixture.filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    using namespace ebelge::commands;
+    using namespace ebelge::dispatch;
     for (const auto& [name, bytes] : documents) {
         SCOPED_TRACE(name);
         const std::string path = write(name, bytes);

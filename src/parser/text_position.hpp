@@ -1,6 +1,9 @@
 #pragma once
-// Where a parse stopped, shared by the DOM (xml_dom.hpp) and the expat session beneath it.
+// Where a parse stopped and how that is told, shared by the DOM (xml_dom.hpp) and the expat
+// session beneath it.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ebelge::xml {
 
@@ -12,5 +15,12 @@ struct TextPosition {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
 };
+
+// The parser's message format, shared with code that streams expat itself:
+// "<what> at line L, column C".
+std::string describe_position(std::string_view what, std::uint64_t line, std::uint64_t column);
+
+// The message for a refused document type declaration (without the position).
+inline constexpr std::string_view doctype_refused = "document type declaration (DOCTYPE) is not allowed";
 
 }  // namespace ebelge::xml

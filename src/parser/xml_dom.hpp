@@ -258,11 +258,4 @@ private:
     std::vector<std::string> namespaces_;   // interned namespace URIs; [0] is ""
 };
 
-// The parser's message format, shared with code that streams expat itself:
-// "<what> at line L, column C".
-std::string describe_position(std::string_view what, std::uint64_t line, std::uint64_t column);
-
-// The message for a refused document type declaration (without the position).
-inline constexpr std::string_view doctype_refused = "document type declaration (DOCTYPE) is not allowed";
-
 }  // namespace ebelge::xml
