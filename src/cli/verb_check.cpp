@@ -14,7 +14,7 @@
 
 #include "checks/report_json.hpp"
 #include "cli/inputs.hpp"
-#include "cli/json_text.hpp"
+#include "model/json_writer.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
 #include "commands/commands.hpp"
@@ -69,7 +69,7 @@ int run_check(CommandService& service, std::span<const std::string> args) {
     }
     if (operands.empty()) return usage_error("check", "expects at least one FILE or ARCHIVE");
 
-    const std::vector<Input> inputs = expand_inputs(service, operands);
+    const std::vector<Input> inputs = expand_inputs(operands);
     std::vector<std::optional<Result<CheckReport>>> results(inputs.size());
     std::mutex mutex;
     std::condition_variable ready;
@@ -103,14 +103,14 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                 const Result<CheckReport>& result = *results[printed];
                 if (!result) {
                     status = kExitFailed;
-                    if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_quote(input.label).c_str(), json_quote(result.error().text()).c_str());
+                    if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_string(input.label).c_str(), json_string(result.error().text()).c_str());
                     else std::printf("%s: error: %s\n", input.label.c_str(), result.error().text().c_str());
                 } else {
                     const CheckReport& report = result.value();
                     if (report.status() == checks::Status::Errors) status = kExitFailed;
                     if (json) {
                         const std::string record = checks::to_json(report);
-                        std::printf("{\"file\":%s,%s\n", json_quote(input.label).c_str(), record.c_str() + 1);
+                        std::printf("{\"file\":%s,%s\n", json_string(input.label).c_str(), record.c_str() + 1);
                     } else {
                         std::printf("%s: %s\n", input.label.c_str(), counts_text(report).c_str());
                         for (const Finding& f : report.findings) std::printf("%s\n", finding_text(f).c_str());
