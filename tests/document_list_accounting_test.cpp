@@ -205,7 +205,7 @@ TEST_F(AccountingList, EachTaxKindInItsColumns) {
             const auto column = std::find_if(columns.begin(), columns.end(), [&](const auto& col) { return col.header == header; });
             ASSERT_NE(column, columns.end()) << header;
             EXPECT_EQ(column->text(rows[0]), value) << header;
-            EXPECT_NE(column->kind, doclist::CellKind::Text) << header;
+            if (header != "İstisna Kodu") EXPECT_EQ(column->kind, header.find("Oranı") != std::string::npos ? doclist::CellKind::Number : doclist::CellKind::Amount) << header;
         }
         // No column for what the document does not have.
         for (const auto& column : columns) EXPECT_FALSE(column.text(rows[0]).empty()) << column.header;
@@ -512,7 +512,10 @@ for n, (path, row) in enumerate(zip(files, rows)):
             if got is not None: print('EXTRA', path, head, got)
             continue
         expected = want[r][0 if m.group(2) else 1]
-        if got is None or Decimal(got) != expected: print('RATE', path, head, got, expected)
+        # A number cell holds a double: the very double a spreadsheet makes of the exact sum's
+        # text (the XML may spell it with 16 digits, e.g. 8234.290000000001 for 8234.29).
+        if got is None or float(got) != float(str(expected)) or round(Decimal(got), 2) != round(expected, 2):
+            print('RATE', path, head, got, expected)
         checked_rates += 1
 print('CHECKED', checked_dirs, checked_rates)
 )PY";
