@@ -54,7 +54,7 @@ describe("duplicates", () => {
   });
 });
 
-function accounted(over: Partial<AccountedRow> & { acc?: Partial<HostListRow> | null }): AccountedRow {
+function accounted(over: Partial<Omit<AccountedRow, "acc">> & { acc?: Partial<HostListRow> | null }): AccountedRow {
   const { acc, ...rest } = over;
   return {
     status: "parsed", direction: "Gelen", currency: "TRY", kindGroup: "Fatura", payable: "0", taxTotal: "0",

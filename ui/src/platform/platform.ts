@@ -41,9 +41,6 @@ export interface ExportOptions {
   sheet?: "documents" | "lines";
 }
 
-// A row of `document_list_rows`: its shape is the document list's (documents/accounting.ts).
-export type HostListRowJson = { file_path: string; status: "parsed" | "error" } & Record<string, unknown>;
-
 export interface ExportedList {
   path: string;
   rows: number;
@@ -88,8 +85,9 @@ export interface Platform {
   // `options.own`: our VKN/TCKNs ("Firmam"), giving each row its direction; `options.sheet`: which
   // sheet a CSV holds (a workbook has both).
   exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outputPath: string, options?: ExportOptions): Promise<ExportedList>;
-  // The host's list rows of the files (host command `document_list_rows`, signatures not checked).
-  documentListRows?(filePaths: string[]): Promise<HostListRowJson[]>;
+  // The host's list rows of the files (host command `document_list_rows`, signatures not checked);
+  // their shape is the document list's to read (documents/accounting.ts).
+  documentListRows?(filePaths: string[]): Promise<unknown[]>;
   openUrl(url: string): Promise<void>;
   toggleMaximize(): Promise<void>;
   // Prints on A4 (host operation `print_page`). "dialog" resolves with whether the user printed;
@@ -150,7 +148,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
         ...(options?.sheet ? { sheet: options.sheet } : {}),
       }) as Promise<ExportedList>,
     documentListRows: (filePaths) =>
-      transport.invoke("document_list_rows", { filePaths, signatures: false }) as Promise<HostListRowJson[]>,
+      transport.invoke("document_list_rows", { filePaths, signatures: false }) as Promise<unknown[]>,
     async openUrl(url) {
       await transport.invoke("open_url", { url });
     },
