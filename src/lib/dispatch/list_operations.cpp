@@ -26,41 +26,41 @@ Result<std::vector<std::string>> own_numbers(const Arguments& args) {
 }  // namespace
 
 void add_document_list_operations(OperationRegistry& registry) {
-    registry.add("document_list_rows", [](const Arguments& args) -> Reply {
+    registry.add("document_list_rows", [](const Arguments& args) -> JsonReply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return Reply::failure(paths.error());
+        if (!paths.ok()) return JsonReply::failure(paths.error());
         auto own = own_numbers(args);
-        if (!own.ok()) return Reply::failure(own.error());
+        if (!own.ok()) return JsonReply::failure(own.error());
         doclist::Options options;
         options.own = std::move(own.value());
         // `signatures: false`: rows without verdicts, for a window that has checked them itself.
         if (has(args, "signatures")) {
             const auto& flag = args.object()["signatures"];
-            if (!flag.IsBool()) return Reply::failure(args.refusal("signatures", "invalid type: " + describe_json_type(flag) + ", expected a boolean"));
+            if (!flag.IsBool()) return JsonReply::failure(args.refusal("signatures", "invalid type: " + describe_json_type(flag) + ", expected a boolean"));
             options.signatures = flag.GetBool();
         }
-        return Reply::success(doclist::to_json(doclist::build_rows(paths.value(), 0, {}, options)));
+        return JsonReply::success(doclist::to_json(doclist::build_rows(paths.value(), 0, {}, options)));
     });
-    registry.add("export_document_list", [](const Arguments& args) -> Reply {
+    registry.add("export_document_list", [](const Arguments& args) -> JsonReply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return Reply::failure(paths.error());
+        if (!paths.ok()) return JsonReply::failure(paths.error());
         auto format_name = args.string("format");
-        if (!format_name.ok()) return Reply::failure(format_name.error());
+        if (!format_name.ok()) return JsonReply::failure(format_name.error());
         const auto format = doclist::format_named(format_name.value());
-        if (!format) return Reply::failure(args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx"));
+        if (!format) return JsonReply::failure(args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx"));
         auto output = args.string("outputPath");
-        if (!output.ok()) return Reply::failure(output.error());
+        if (!output.ok()) return JsonReply::failure(output.error());
         auto own = own_numbers(args);
-        if (!own.ok()) return Reply::failure(own.error());
+        if (!own.ok()) return JsonReply::failure(own.error());
         // `sheet`: which sheet a CSV holds, "documents" (the default) or "lines"; a workbook has both.
         doclist::Sheet sheet = doclist::Sheet::Documents;
         if (has(args, "sheet")) {
             auto name = args.string("sheet");
-            if (!name.ok()) return Reply::failure(name.error());
+            if (!name.ok()) return JsonReply::failure(name.error());
             if (name.value() == "lines") {
                 sheet = doclist::Sheet::Lines;
             } else if (name.value() != "documents") {
-                return Reply::failure(args.refusal("sheet", "unknown sheet `" + name.value() + "`, expected documents or lines"));
+                return JsonReply::failure(args.refusal("sheet", "unknown sheet `" + name.value() + "`, expected documents or lines"));
             }
         }
         doclist::Options options;
@@ -69,7 +69,7 @@ void add_document_list_operations(OperationRegistry& registry) {
 
         const std::vector<doclist::Row> rows = doclist::build_rows(paths.value(), 0, {}, options);
         const auto written = doclist::write_file(rows, *format, output.value(), sheet);
-        if (!written) return Reply::failure(written.error());
+        if (!written) return JsonReply::failure(written.error());
         std::size_t failed = 0;
         for (const auto& row : rows) failed += row.parsed ? 0 : 1;
 
@@ -83,7 +83,7 @@ void add_document_list_operations(OperationRegistry& registry) {
         w.Key("failed");
         w.Uint64(failed);
         w.EndObject();
-        return Reply::success(std::string(buffer.GetString(), buffer.GetSize()));
+        return JsonReply::success(std::string(buffer.GetString(), buffer.GetSize()));
     });
 }
 
