@@ -464,10 +464,10 @@ bool DecimalSum::add(std::string_view text) {
     std::size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
     if (negative || (i < text.size() && text[i] == '+')) ++i;
-    __int128 units = 0;
+    WideInt units = 0;
     unsigned scale = 0;
     bool digits = false, dot = false;
-    constexpr __int128 limit = static_cast<__int128>(1) << 120;
+    constexpr WideInt limit = static_cast<WideInt>(1) << 120;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '.' && !dot) {
@@ -499,7 +499,7 @@ bool DecimalSum::add(std::string_view text) {
 std::string DecimalSum::text() const {
     if (!any_) return {};
     const bool negative = units_ < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-units_) : static_cast<unsigned __int128>(units_);
+    WideUint magnitude = negative ? static_cast<WideUint>(-units_) : static_cast<WideUint>(units_);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));

@@ -112,6 +112,10 @@ std::string_view tax_name(std::string_view code);
 // The rate as a column knows it: "20.00" → "20", "08" → "8"; "?" for no text.
 std::string rate_key(std::string_view percent);
 
+// 128-bit integers (a GCC and Clang extension): room for any amount a document writes.
+__extension__ typedef __int128 WideInt;
+__extension__ typedef unsigned __int128 WideUint;
+
 // Exact sums of decimal texts ("-12.345"): integers of the smallest unit written.
 class DecimalSum {
 public:
@@ -121,7 +125,7 @@ public:
     std::string text() const;
 
 private:
-    __int128 units_ = 0;
+    WideInt units_ = 0;
     unsigned scale_ = 0;
     bool any_ = false;
 };
