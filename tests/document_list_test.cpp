@@ -134,15 +134,21 @@ TEST_F(DocumentList, RowsOfInvoicesInTwoCurrenciesAndABrokenFile) {
 }
 
 TEST_F(DocumentList, CsvBytesAndTheWindowExportMatchTheCli) {
+    // The two invoices share their ETTN (one is an edited copy of the other): both are marked.
     const std::string expected =
         "\xEF\xBB\xBF"
-        "Belge No,Belge Türü,Tip,Senaryo,Tarih,Satıcı,Satıcı VKN/TCKN,Alıcı,Alıcı VKN/TCKN,Vergi Toplamı,"
-        "Ödenecek Tutar,Para Birimi,İmza,Dosya,Durum,Hata\r\n"
-        "TLV2025000000042,Fatura,SATIS,TEMELFATURA,2025-03-14,Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.,"
-        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,9040.00,TRY,İmzasız,try.xml,Okundu,\r\n"
-        "TLV2025000000043,Fatura,SATIS,TEMELFATURA,2025-02-28,\"'=HYPERLINK(\"\"x\"\"), Ltd\","
-        "1234567890,Deniz Yılmaz Mimarlık Bürosu,10000000146,1452.50,-9040.00,EUR,İmzasız,eur.xml,Okundu,\r\n"
-        ",,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
+        "Belge No,ETTN,Belge Türü,Tip,Tip Adı,Senaryo,Senaryo Adı,Tarih,Satıcı,Satıcı VKN/TCKN,Satıcı Vergi Dairesi,"
+        "Alıcı,Alıcı VKN/TCKN,Alıcı Vergi Dairesi,Para Birimi,Mal/Hizmet Toplamı,İskonto,KDV %10 Matrah,KDV %10,"
+        "KDV %20 Matrah,KDV %20,Vergi Toplamı,Vergiler Dahil Tutar,Ödenecek Tutar,İmza,Mükerrer,Dosya,Durum,Hata\r\n"
+        "TLV2025000000042,3f2c8a5e-7d41-4b9a-9c1e-2a6d0b8e4f17,Fatura,SATIS,Satış,TEMELFATURA,Temel Fatura,2025-03-14,"
+        "Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.,1234567890,Kızılbey,Deniz Yılmaz Mimarlık Bürosu,10000000146,"
+        "Konak,TRY,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,9040.00,İmzasız,"
+        "\"Mükerrer (aynı ETTN, farklı içerik)\",try.xml,Okundu,\r\n"
+        "TLV2025000000043,3f2c8a5e-7d41-4b9a-9c1e-2a6d0b8e4f17,Fatura,SATIS,Satış,TEMELFATURA,Temel Fatura,2025-02-28,"
+        "\"'=HYPERLINK(\"\"x\"\"), Ltd\",1234567890,Kızılbey,Deniz Yılmaz Mimarlık Bürosu,10000000146,"
+        "Konak,EUR,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,-9040.00,İmzasız,"
+        "\"Mükerrer (aynı ETTN, farklı içerik)\",eur.xml,Okundu,\r\n"
+        ",,,,,,,,,,,,,,,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
     EXPECT_EQ(doclist::to_csv(doclist::build_rows(files(), 1)), expected);
 
     // The window's command writes the file; the CLI writes the same bytes to stdout.
@@ -197,21 +203,22 @@ for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*)>(.*?)</c>', sh
     for (const char* expected : {
              "A1 inlineStr Belge No",
              "A2 inlineStr TLV2025000000042 -",
-             "E2 n 45730 dd.mm.yyyy",          // 2025-03-14 as a date
-             "J2 n 1452.5 #,##0.00",           // tax total as a number
-             "K2 n 9040 #,##0.00",
-             "L2 inlineStr TRY -",
-             "M2 inlineStr İmzasız -",
-             "E3 n 45716 dd.mm.yyyy",          // 2025-02-28
-             "F3 inlineStr =HYPERLINK(\"x\"), Ltd -",  // text, never a formula
-             "K3 n -9040 #,##0.00",
-             "N4 inlineStr broken.xml -",
-             "O4 inlineStr Hata -",
+             "H2 n 45730 dd.mm.yyyy",          // 2025-03-14 as a date
+             "V2 n 1452.5 #,##0.00",           // tax total as a number
+             "X2 n 9040 #,##0.00",
+             "T2 n 6937.5 #,##0.00",           // the base at 20 %
+             "O2 inlineStr TRY -",
+             "Y2 inlineStr İmzasız -",
+             "H3 n 45716 dd.mm.yyyy",          // 2025-02-28
+             "I3 inlineStr =HYPERLINK(\"x\"), Ltd -",  // text, never a formula
+             "X3 n -9040 #,##0.00",
+             "AA4 inlineStr broken.xml -",
+             "AB4 inlineStr Hata -",
          }) {
         EXPECT_NE(cells.out.find(std::string(expected)), std::string::npos) << expected << "\n" << cells.out;
     }
     EXPECT_EQ(cells.out.find("FORMULA"), std::string::npos);
-    EXPECT_EQ(cells.out.find("J4 "), std::string::npos) << "a broken file has no amount cells";
+    EXPECT_EQ(cells.out.find("V4 "), std::string::npos) << "a broken file has no amount cells";
 }
 
 TEST_F(DocumentList, FailedWritesLeaveNoFile) {
@@ -326,11 +333,14 @@ TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
     list_args.insert(list_args.end(), files.begin(), files.end());
     const ProcessResult listed = cli(list_args);
     EXPECT_EQ(listed.out, read_file(out));
-    // Known corpus values: the EUR invoice's row.
-    EXPECT_NE(listed.out.find("CNK2025000000055,Fatura,SATIS,TICARIFATURA,2025-08-04,FİRMANIZ A.Ş.,3333333331,"
-                              "UNILEVER SANAYI VE TICARET TÜRK A.Ş,9130026051,61.07,366.44,EUR,İmzasız,"),
+    // Known corpus values: the EUR invoice's row, with its due date, rate, tax offices and totals.
+    EXPECT_NE(listed.out.find("CNK2025000000055,111dd001-b326-4314-8764-85c141a047c0,Fatura,SATIS,Satış,TICARIFATURA,"
+                              "Ticari Fatura,2025-08-04,2025-08-04,FİRMANIZ A.Ş.,3333333331,Pozantı,"
+                              "UNILEVER SANAYI VE TICARET TÜRK A.Ş,9130026051,Büyük Mükellefler Vergi Dairesi Başkanlığı,"
+                              "EUR,47.039,305.37,0.00,0.00,"),
               std::string::npos);
-    EXPECT_NE(listed.out.find(",Geçerli,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu,"), std::string::npos);
+    EXPECT_NE(listed.out.find(",61.07,366.44,366.44,"), std::string::npos);
+    EXPECT_NE(listed.out.find(",Geçerli,,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu"), std::string::npos);
     fs::remove(out);
 }
 

@@ -1,5 +1,6 @@
-// list FILE|ARCHIVE... [--csv | --xlsx OUT | --json]: the document list the window shows, one
-// row per document, written by the same code as the window's export.
+// list FILE|ARCHIVE... [--csv | --xlsx OUT | --json] [--own VKN[,VKN...]] [--lines]: the document
+// list the window shows, one row per document (or per line with --lines), written by the same code
+// as the window's export.
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ bool write_stdout(const std::string& bytes) {
 int run_list(CommandService&, std::span<const std::string> args) {
     enum class Output { Csv, Xlsx, Json } output = Output::Csv;
     std::string xlsx_path;
+    doclist::Options options;
     int chosen = 0;
     std::vector<std::string> operands;
     bool options_ended = false;
@@ -51,6 +53,18 @@ int run_list(CommandService&, std::span<const std::string> args) {
         } else if (word == "--json") {
             output = Output::Json;
             ++chosen;
+        } else if (word == "--lines") {
+            options.lines = true;
+        } else if (word == "--own" || word.rfind("--own=", 0) == 0) {
+            std::string list;
+            if (word == "--own") {
+                if (i + 1 == args.size()) return usage_error("list", "option '--own' needs a value");
+                list = args[++i];
+            } else {
+                list = word.substr(6);
+            }
+            options.own = doclist::own_numbers(list);
+            if (options.own.empty()) return usage_error("list", "option '--own' needs VKN or TCKN numbers, e.g. --own 1234567890");
         } else if (word == "--xlsx" || word.rfind("--xlsx=", 0) == 0) {
             if (word == "--xlsx") {
                 if (i + 1 == args.size()) return usage_error("list", "option '--xlsx' needs a value");
@@ -66,6 +80,8 @@ int run_list(CommandService&, std::span<const std::string> args) {
     }
     if (operands.empty()) return usage_error("list", "expects at least one FILE or ARCHIVE");
     if (chosen > 1) return usage_error("list", "choose one of --csv, --xlsx OUT, --json");
+    const bool line_sheet = options.lines;
+    options.lines = options.lines || output == Output::Xlsx;  // a workbook has the line sheet too
 
     // Archives contribute their XML entries; an archive that cannot be extracted is an error row.
     std::vector<std::string> paths;
@@ -80,7 +96,7 @@ int run_list(CommandService&, std::span<const std::string> args) {
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::vector<doclist::Row> built =
-        doclist::build_rows(paths, 0, terminal ? doclist::Progress(show_progress) : doclist::Progress());
+        doclist::build_rows(paths, 0, terminal ? doclist::Progress(show_progress) : doclist::Progress(), options);
     if (terminal) std::fputc('\n', stderr);
     std::vector<doclist::Row> rows;
     rows.reserve(built.size() + archive_errors.size());
@@ -110,8 +126,11 @@ int run_list(CommandService&, std::span<const std::string> args) {
         return status;
     }
     std::string text;
+    const doclist::Sheet sheet = line_sheet ? doclist::Sheet::Lines : doclist::Sheet::Documents;
     if (output == Output::Csv) {
-        text = doclist::to_csv(rows);
+        text = doclist::to_csv(rows, sheet);
+    } else if (sheet == doclist::Sheet::Lines) {
+        text = doclist::lines_json(rows);
     } else {
         for (const auto& row : rows) text.append(doclist::to_json(row)).push_back('\n');
     }

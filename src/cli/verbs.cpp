@@ -18,8 +18,10 @@ constexpr std::array kVerbs{
          "write the document's official view (its own stylesheet applied) as a standalone HTML page; "
          "the page's scripts are not run, so what they draw (QR codes) is missing",
          &run_render},
-    Verb{"list", "FILE|ARCHIVE... [--csv | --xlsx OUT | --json]",
-         "the document list: one row per document (number, parties, amounts, status) as CSV, XLSX or JSON lines",
+    Verb{"list", "FILE|ARCHIVE... [--csv | --xlsx OUT | --json] [--own VKN[,VKN...]] [--lines]",
+         "the document list: one row per document (number, parties, direction seen from --own, VAT by rate, "
+         "withholding, other taxes, amounts, duplicates, status) as CSV, XLSX (with a line sheet) or JSON lines; "
+         "--lines gives one row per document line instead",
          &run_list},
     Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
     Verb{"verify", "[--json] FILE|ARCHIVE...",

@@ -6,12 +6,19 @@
 #include <mutex>
 #include <thread>
 
+#include <map>
+
+#include <openssl/evp.h>
 #include <rapidjson/writer.h>
 
+#include "checks/document_checker.hpp"
+#include "checks/report_json.hpp"
 #include "io/atomic_file.hpp"
 #include "io/file_reader.hpp"
 #include "model/json_writer.hpp"
+#include "parser/access.hpp"
 #include "parser/ebelge_reader.hpp"
+#include "parser/xml_dom.hpp"
 #include "signature/verifier.hpp"
 
 namespace ebelge::doclist {
@@ -36,6 +43,14 @@ std::string tax_number(const Party& party) {
     for (const auto& id : party.identifications)
         if (is_tax_number_scheme(id.scheme_id)) return id.value;
     return {};
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    a = xml::trim_white_space(a);
+    b = xml::trim_white_space(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+           });
 }
 
 OptionalText non_empty(const std::string& text) {
@@ -115,20 +130,75 @@ Row row_from_document(const std::string& path, const EBelgeDocument& document) {
     return row;
 }
 
-Row build_row(const std::string& path) {
+namespace {
+
+std::string sha256_hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+Row build_row(const std::string& path, const Options& options) {
     Result<std::string> text = read_xml_file(path);
     if (!text) return error_row(path, text.error().text());
-    // A row needs none of the lines: they are not kept.
-    const Result<EBelgeDocument> document = read_ebelge(text.value(), [](const InvoiceLine&) {});
+    // One tree gives the model and what the accountant's columns read beside it.
+    xml::Document tree;
+    if (const Result<Done> loaded = tree.load(text.value()); !loaded) return error_row(path, loaded.error().text());
+    const Result<EBelgeDocument> document = read_ebelge(tree);
     if (!document) return error_row(path, document.error().text());
     Row row = row_from_document(path, document.value());
+    row.accounting = accounting_of(document.value(), tree.root());
+    row.accounting.digest = sha256_hex(text.value());
+    row.direction = direction_of(options.own, row.accounting.supplier_ids, row.accounting.customer_ids);
+    if (options.lines) row.lines = line_rows_of(document.value(), tree.root());
+    const checks::Counts counts = checks::count_findings(checks::check_tree(tree));
+    row.accounting.checks = CheckCounts{static_cast<unsigned>(counts.errors), static_cast<unsigned>(counts.warnings),
+                                        static_cast<unsigned>(counts.infos)};
     // The verdict of verify_signature on the same text; none when it cannot give one.
+    if (!options.signatures) return row;
     if (const Result<signature::Verdict> verdict = signature::verify_document(text.value()))
         row.signature = std::string(signature::status_name(verdict.value().status));
     return row;
 }
 
-std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t threads, const Progress& progress) {
+void mark_duplicates(std::vector<Row>& rows) {
+    std::map<std::string, std::vector<std::size_t>> by_ettn;
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> by_number;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].duplicate = {};
+        if (!rows[i].parsed) continue;
+        std::string ettn(xml::trim_white_space(rows[i].accounting.uuid));
+        for (char& c : ettn)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (!ettn.empty()) by_ettn[ettn].push_back(i);
+        if (!rows[i].number.empty()) by_number[{rows[i].seller_id, rows[i].number}].push_back(i);
+    }
+    for (const auto& [ettn, group] : by_ettn) {
+        if (group.size() < 2) continue;
+        for (const std::size_t i : group) {
+            rows[i].duplicate.same_ettn = true;
+            for (const std::size_t j : group)
+                if (rows[j].accounting.digest != rows[i].accounting.digest) rows[i].duplicate.bytes_differ = true;
+        }
+    }
+    for (const auto& [key, group] : by_number) {
+        for (const std::size_t i : group)
+            for (const std::size_t j : group)
+                if (!iequals_ascii(rows[i].accounting.uuid, rows[j].accounting.uuid)) rows[i].duplicate.same_number = true;
+    }
+}
+
+std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t threads, const Progress& progress,
+                            const Options& options) {
     std::vector<Row> rows(paths.size());
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, paths.size());
@@ -138,7 +208,7 @@ std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t t
     std::size_t done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
-            rows[i] = build_row(paths[i]);
+            rows[i] = build_row(paths[i], options);
             {
                 std::lock_guard lock(mutex);
                 ++done;
@@ -166,12 +236,98 @@ std::vector<Row> build_rows(const std::vector<std::string>& paths, std::size_t t
         }
     }
     for (auto& worker : workers) worker.join();
+    mark_duplicates(rows);
     return rows;
 }
 
 // ---- JSON
 
 namespace {
+
+template <class Writer>
+void write_texts(Writer& w, std::string_view key, const std::vector<std::string>& texts) {
+    w.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    w.StartArray();
+    for (const auto& t : texts) w.String(t.data(), static_cast<rapidjson::SizeType>(t.size()));
+    w.EndArray();
+}
+
+// The accountant's figures, after the row's first keys (docs/document-list.md).
+template <class Writer>
+void write_accounting(Writer& w, const Row& row) {
+    JsonFields<Writer> f{w};
+    const Accounting& a = row.accounting;
+    const auto optional = [&](std::string_view key, const std::string& value) {
+        f.optional_text(key, value.empty() ? OptionalText() : OptionalText(value));
+    };
+    optional("uuid", a.uuid);
+    optional("type_label", a.type_label);
+    optional("profile_label", a.profile_label);
+    optional("direction", row.direction);
+    optional("due_date", a.due_date);
+    optional("seller_tax_office", a.seller_tax_office);
+    optional("buyer_tax_office", a.buyer_tax_office);
+    write_texts(w, "supplier_ids", a.supplier_ids);
+    write_texts(w, "customer_ids", a.customer_ids);
+    optional("exchange_rate", a.exchange_rate);
+    f.optional_text("line_total", a.line_total);
+    f.optional_text("allowance_total", a.allowance_total);
+    f.optional_text("charge_total", a.charge_total);
+    f.key("vat");
+    w.StartArray();
+    for (const RateFigure& v : a.vat) {
+        w.StartObject();
+        f.text("rate", v.rate);
+        f.text("base", v.base);
+        f.text("tax", v.tax);
+        w.EndObject();
+    }
+    w.EndArray();
+    write_texts(w, "exemption_codes", a.exemption_codes);
+    f.key("withholding");
+    w.StartArray();
+    for (const WithholdingFigure& h : a.withholding) {
+        w.StartObject();
+        f.text("code", h.code);
+        f.text("percent", h.percent);
+        f.text("amount", h.amount);
+        w.EndObject();
+    }
+    w.EndArray();
+    f.key("other_taxes");
+    w.StartArray();
+    for (const TaxFigure& t : a.other_taxes) {
+        w.StartObject();
+        f.text("code", t.code);
+        f.text("name", tax_name(t.code));
+        f.text("amount", t.amount);
+        w.EndObject();
+    }
+    w.EndArray();
+    f.optional_text("tax_inclusive", a.tax_inclusive);
+    optional("reference", a.reference);
+    optional("iban", a.iban);
+    if (a.checks) {
+        f.key("checks");
+        w.StartObject();
+        f.integer("errors", static_cast<int>(a.checks->errors));
+        f.integer("warnings", static_cast<int>(a.checks->warnings));
+        f.integer("notes", static_cast<int>(a.checks->notes));
+        w.EndObject();
+    } else {
+        f.null("checks");
+    }
+    optional("digest", a.digest);
+    f.key("duplicate");
+    w.StartObject();
+    f.key("same_ettn");
+    w.Bool(row.duplicate.same_ettn);
+    f.key("bytes_differ");
+    w.Bool(row.duplicate.bytes_differ);
+    f.key("same_number");
+    w.Bool(row.duplicate.same_number);
+    w.EndObject();
+}
 
 template <class Writer>
 void write_row(Writer& w, const Row& row) {
@@ -197,6 +353,7 @@ void write_row(Writer& w, const Row& row) {
     f.text("file_name", row.file_name);
     f.text("status", row.parsed ? "parsed" : "error");
     f.optional_text("error", row.parsed ? OptionalText() : OptionalText(row.error));
+    write_accounting(w, row);
     f.text("file_path", row.file_path);
     w.EndObject();
 }
@@ -219,6 +376,22 @@ std::string to_json(const std::vector<Row>& rows) {
     w.StartArray();
     for (const Row& row : rows) write_row(w, row);
     w.EndArray();
+    return out;
+}
+
+std::string lines_json(const std::vector<Row>& rows) {
+    const std::vector<LineItem> items = line_items(rows);
+    const std::vector<Column<LineItem>> columns = line_columns(items);
+    std::string out;
+    for (const LineItem& item : items) {
+        JsonStringSink sink{out};
+        rapidjson::Writer<JsonStringSink> w(sink);
+        JsonFields<rapidjson::Writer<JsonStringSink>> f{w};
+        w.StartObject();
+        for (const auto& column : columns) f.text(column.header, column.text(item));
+        w.EndObject();
+        out.push_back('\n');
+    }
     return out;
 }
 
@@ -262,37 +435,14 @@ bool is_plain_decimal(std::string_view text) {
     return i == text.size() && i > fraction_from;
 }
 
-std::vector<std::string> cell_texts(const Row& row) {
-    const auto text = [](const OptionalText& v) { return v ? *v : std::string(); };
-    return {row.number,
-            std::string(document_type_label(row)),
-            text(row.type_code),
-            text(row.profile_id),
-            row.issue_date,
-            row.seller_name,
-            row.seller_id,
-            row.buyer_name,
-            row.buyer_id,
-            text(row.tax_total),
-            text(row.payable_amount),
-            text(row.currency),
-            std::string(signature_label(row.signature)),
-            row.file_name,
-            std::string(status_label(row)),
-            row.parsed ? std::string() : row.error};
-}
-
 // ---- CSV
 
 namespace {
 
-constexpr std::size_t kTaxColumn = 9;
-constexpr std::size_t kPayableColumn = 10;
-
-void append_field(std::string& out, std::string_view value, bool is_amount) {
+void append_field(std::string& out, std::string_view value, bool is_number) {
     // A spreadsheet reads a leading = + - @ (and tab, CR) as a formula: keep such texts text.
     const bool formula_like = !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
-    const bool guard = formula_like && !(is_amount && is_plain_decimal(value));
+    const bool guard = formula_like && !(is_number && is_plain_decimal(value));
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quote) out.push_back('"');
     if (guard) out.push_back('\'');
@@ -303,27 +453,33 @@ void append_field(std::string& out, std::string_view value, bool is_amount) {
     if (quote) out.push_back('"');
 }
 
-}  // namespace
-
-std::string to_csv(const std::vector<Row>& rows) {
+template <class Item>
+std::string sheet_csv(const std::vector<Column<Item>>& columns, const std::vector<Item>& items) {
     std::string out = "\xEF\xBB\xBF";
-    out.reserve(rows.size() * 300 + 256);
-    bool first = true;
-    for (const std::string_view header : kHeaders) {
-        if (!first) out.push_back(',');
-        first = false;
-        append_field(out, header, false);
+    out.reserve(items.size() * 300 + 256);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c != 0) out.push_back(',');
+        append_field(out, columns[c].header, false);
     }
     out += "\r\n";
-    for (const Row& row : rows) {
-        const std::vector<std::string> cells = cell_texts(row);
-        for (std::size_t c = 0; c < cells.size(); ++c) {
+    for (const Item& item : items) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c != 0) out.push_back(',');
-            append_field(out, cells[c], c == kTaxColumn || c == kPayableColumn);
+            append_field(out, columns[c].text(item), columns[c].kind != CellKind::Text);
         }
         out += "\r\n";
     }
     return out;
+}
+
+}  // namespace
+
+std::string to_csv(const std::vector<Row>& rows, Sheet sheet) {
+    if (sheet == Sheet::Lines) {
+        const std::vector<LineItem> items = line_items(rows);
+        return sheet_csv(line_columns(items), items);
+    }
+    return sheet_csv(document_columns(rows), rows);
 }
 
 std::optional<Format> format_named(std::string_view name) {
@@ -332,12 +488,12 @@ std::optional<Format> format_named(std::string_view name) {
     return std::nullopt;
 }
 
-Result<std::string> write_file(const std::vector<Row>& rows, Format format, const std::string& path) {
+Result<std::string> write_file(const std::vector<Row>& rows, Format format, const std::string& path, Sheet sheet) {
     Result<AtomicFile> created = AtomicFile::create(path);
     if (!created) return std::move(created).take_error();
     AtomicFile& file = created.value();
     if (format == Format::Csv) {
-        if (auto written = file.write(to_csv(rows)); !written) return std::move(written).take_error();
+        if (auto written = file.write(to_csv(rows, sheet)); !written) return std::move(written).take_error();
     } else {
         const std::string why = write_xlsx(rows, file.temp_path());
         if (!why.empty()) {

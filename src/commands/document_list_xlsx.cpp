@@ -1,5 +1,7 @@
-// The document list as an XLSX workbook (libxlsxwriter): amounts as number cells, issue dates as
-// date cells, everything else as text.
+// The document list as an XLSX workbook (libxlsxwriter): "Belgeler", one row per document, and
+// "Kalemler", one row per line; amounts as number cells with two decimals, dates as date cells,
+// everything else as text.
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -10,9 +12,6 @@
 namespace ebelge::doclist {
 namespace {
 
-constexpr lxw_col_t kDateColumn = 4;
-constexpr lxw_col_t kTaxColumn = 9;
-constexpr lxw_col_t kPayableColumn = 10;
 constexpr std::size_t kMaxCellBytes = 32767;  // the format's limit per string cell
 
 // Text a worksheet can hold: valid UTF-8 without the control characters XML forbids, within
@@ -43,11 +42,12 @@ std::string cell_text(std::string_view in) {
     return out;
 }
 
-std::optional<double> number_of(const OptionalText& text) {
-    if (!text || !is_plain_decimal(*text)) return std::nullopt;
+// The nearest double to the decimal text: the workbook's number; its digits stay the document's.
+std::optional<double> number_of(std::string_view text) {
+    if (!is_plain_decimal(text)) return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -72,6 +72,68 @@ struct WorkbookCloser {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
 
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+}
+
+struct Formats {
+    lxw_format* header;
+    lxw_format* amount;
+    lxw_format* number;
+    lxw_format* date;
+};
+
+// One sheet: a bold frozen header, an autofilter over the rows, widths that fit the texts.
+template <class Item>
+lxw_error write_sheet(lxw_workbook* workbook, const char* name, const std::vector<Column<Item>>& columns,
+                      const std::vector<Item>& items, const Formats& formats) {
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, name);
+    if (sheet == nullptr) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_error error = LXW_NO_ERROR;
+    const auto keep = [&](lxw_error e) {
+        if (error == LXW_NO_ERROR) error = e;
+    };
+    worksheet_freeze_panes(sheet, 1, 0);
+    std::vector<std::size_t> widths(columns.size());
+    for (lxw_col_t c = 0; c < columns.size(); ++c) {
+        keep(worksheet_write_string(sheet, 0, c, columns[c].header.c_str(), formats.header));
+        widths[c] = display_width(columns[c].header) + 3;  // room for the filter's button
+    }
+    lxw_row_t r = 1;
+    for (const Item& item : items) {
+        for (lxw_col_t c = 0; c < columns.size(); ++c) {
+            const Column<Item>& column = columns[c];
+            const std::string text = column.text(item);
+            if (text.empty()) continue;
+            std::size_t width = display_width(text);
+            bool written = false;
+            if (column.kind == CellKind::Amount || column.kind == CellKind::Number) {
+                if (const auto number = number_of(text)) {
+                    keep(worksheet_write_number(sheet, r, c, *number,
+                                                column.kind == CellKind::Amount ? formats.amount : formats.number));
+                    width += width / 3 + 3;  // the thousands marks and the two decimals
+                    written = true;
+                }
+            } else if (column.kind == CellKind::Date) {
+                if (auto when = date_of(text)) {
+                    keep(worksheet_write_datetime(sheet, r, c, &*when, formats.date));
+                    width = 10;
+                    written = true;
+                }
+            }
+            if (!written) keep(worksheet_write_string(sheet, r, c, cell_text(text).c_str(), nullptr));
+            widths[c] = std::max(widths[c], width);
+        }
+        ++r;
+    }
+    for (lxw_col_t c = 0; c < columns.size(); ++c)
+        keep(worksheet_set_column(sheet, c, c, static_cast<double>(std::clamp<std::size_t>(widths[c] + 1, 6, 60)), nullptr));
+    if (!items.empty() && !columns.empty()) keep(worksheet_autofilter(sheet, 0, 0, r - 1, columns.size() - 1));
+    return error;
+}
+
 }  // namespace
 
 std::string write_xlsx(const std::vector<Row>& rows, const std::string& path) {
@@ -79,48 +141,20 @@ std::string write_xlsx(const std::vector<Row>& rows, const std::string& path) {
     options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(path.c_str(), &options));
     if (!workbook) return "cannot start the workbook";
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Belgeler");
-    lxw_format* header = workbook_add_format(workbook.get());
-    format_set_bold(header);
-    lxw_format* amount = workbook_add_format(workbook.get());
-    format_set_num_format(amount, "#,##0.00");
-    lxw_format* date = workbook_add_format(workbook.get());
-    format_set_num_format(date, "dd.mm.yyyy");
-    if (sheet == nullptr || header == nullptr || amount == nullptr || date == nullptr) return "cannot start the workbook";
+    Formats formats{workbook_add_format(workbook.get()), workbook_add_format(workbook.get()),
+                    workbook_add_format(workbook.get()), workbook_add_format(workbook.get())};
+    if (formats.header == nullptr || formats.amount == nullptr || formats.number == nullptr || formats.date == nullptr)
+        return "cannot start the workbook";
+    format_set_bold(formats.header);
+    format_set_num_format(formats.amount, "#,##0.00");
+    format_set_num_format(formats.number, "#,##0.00####");
+    format_set_num_format(formats.date, "dd.mm.yyyy");
 
-    static constexpr double widths[] = {20, 10, 12, 16, 12, 36, 14, 36, 14, 14, 16, 8, 12, 36, 8, 40};
-    for (lxw_col_t c = 0; c < std::size(widths); ++c) worksheet_set_column(sheet, c, c, widths[c], nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
-
-    lxw_error error = LXW_NO_ERROR;
-    const auto keep = [&](lxw_error e) {
-        if (error == LXW_NO_ERROR) error = e;
-    };
-    for (lxw_col_t c = 0; c < std::size(kHeaders); ++c)
-        keep(worksheet_write_string(sheet, 0, c, std::string(kHeaders[c]).c_str(), header));
-
-    lxw_row_t r = 1;
-    for (const Row& row : rows) {
-        const std::vector<std::string> cells = cell_texts(row);
-        for (lxw_col_t c = 0; c < cells.size(); ++c) {
-            if (cells[c].empty()) continue;
-            if (c == kTaxColumn || c == kPayableColumn) {
-                if (const auto number = number_of(c == kTaxColumn ? row.tax_total : row.payable_amount)) {
-                    keep(worksheet_write_number(sheet, r, c, *number, amount));
-                    continue;
-                }
-            } else if (c == kDateColumn) {
-                if (auto when = date_of(row.issue_date)) {
-                    keep(worksheet_write_datetime(sheet, r, c, &*when, date));
-                    continue;
-                }
-            }
-            keep(worksheet_write_string(sheet, r, c, cell_text(cells[c]).c_str(), nullptr));
-        }
-        ++r;
+    lxw_error error = write_sheet(workbook.get(), "Belgeler", document_columns(rows), rows, formats);
+    if (error == LXW_NO_ERROR) {
+        const std::vector<LineItem> items = line_items(rows);
+        error = write_sheet(workbook.get(), "Kalemler", line_columns(items), items, formats);
     }
-    if (rows.size() > 0) worksheet_autofilter(sheet, 0, 0, r - 1, std::size(kHeaders) - 1);
-
     const lxw_error closed = workbook_close(workbook.release());
     if (error != LXW_NO_ERROR) return lxw_strerror(error);
     if (closed != LXW_NO_ERROR) return lxw_strerror(closed);

@@ -158,7 +158,7 @@ describe("export of the list", () => {
 
     const out = path.join(work, "liste.csv");
     h.queueSaveDialog(out);
-    await h.page.getByRole("button", { name: /CSV/ }).click();
+    await h.page.getByRole("button", { name: "CSV", exact: true }).click();
     await h.page.getByRole("status").filter({ hasText: "belge kaydedildi" }).waitFor();
     // The CLI exits 1 because one file failed; its rows are written all the same.
     const run = spawnSync(cliPath(), ["list", ...files, "--csv"], { maxBuffer: 1 << 24 });
@@ -175,7 +175,7 @@ describe("export of the list", () => {
     expect(readFileSync(xlsx).subarray(0, 2).toString()).toBe("PK");
 
     h.queueSaveDialog(path.join(work, "yok", "liste.csv"));
-    await h.page.getByRole("button", { name: /CSV/ }).click();
+    await h.page.getByRole("button", { name: "CSV", exact: true }).click();
     const alert = h.page.getByRole("alert");
     await alert.waitFor();
     expect(await alert.textContent()).toMatch(/^Dosya yazılamadı: .*yok\/liste\.csv/);

@@ -37,6 +37,11 @@ export interface PrintJob {
   output: string;
 }
 
+export interface ExportOptions {
+  own?: string[];
+  sheet?: "documents" | "lines";
+}
+
 export interface ExportedList {
   path: string;
   rows: number;
@@ -80,7 +85,12 @@ export interface Platform {
   listenOpenFiles(callback: (paths: string[]) => void): () => void;
   // Writes the list of the given documents to `outputPath` as CSV or XLSX (host command
   // `export_document_list`); no file is left there when it fails.
-  exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outputPath: string): Promise<ExportedList>;
+  // `options.own`: our VKN/TCKNs ("Firmam"), giving each row its direction; `options.sheet`: which
+  // sheet a CSV holds (a workbook has both).
+  exportDocumentList?(filePaths: string[], format: "csv" | "xlsx", outputPath: string, options?: ExportOptions): Promise<ExportedList>;
+  // The host's list rows of the files (host command `document_list_rows`, signatures not checked);
+  // their shape is the document list's to read (documents/accounting.ts).
+  documentListRows?(filePaths: string[]): Promise<unknown[]>;
   openUrl(url: string): Promise<void>;
   toggleMaximize(): Promise<void>;
   // Prints on A4 (host operation `print_page`). "dialog" resolves with whether the user printed;
@@ -134,8 +144,14 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     },
     listenFileDrop: (callback) => transport.listen("file-drop", onlyPaths(callback)),
     listenOpenFiles: (callback) => transport.listen("open-files", onlyPaths(callback)),
-    exportDocumentList: (filePaths, format, outputPath) =>
-      transport.invoke("export_document_list", { filePaths, format, outputPath }) as Promise<ExportedList>,
+    exportDocumentList: (filePaths, format, outputPath, options) =>
+      transport.invoke("export_document_list", {
+        filePaths, format, outputPath,
+        ...(options?.own?.length ? { own: options.own } : {}),
+        ...(options?.sheet ? { sheet: options.sheet } : {}),
+      }) as Promise<ExportedList>,
+    documentListRows: (filePaths) =>
+      transport.invoke("document_list_rows", { filePaths, signatures: false }) as Promise<unknown[]>,
     async openUrl(url) {
       await transport.invoke("open_url", { url });
     },

@@ -94,7 +94,7 @@ describe("document list", { timeout: 30_000 }, () => {
     const state = stateAfter([...invoiceActions("a", "A", "1"), ...invoiceActions("b", "B", "2"), listOpen]);
     renderWithStore(<AppLayout />, { state, platform });
     fireEvent.change(screen.getByRole("searchbox", { name: "Belgelerde ara" }), { target: { value: "b.xml" } });
-    await act(async () => void fireEvent.click(screen.getByRole("button", { name: /CSV/ })));
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "CSV" })));
     expect(platform.exportDocumentList).toHaveBeenCalledWith(["/a/b.xml"], "csv", "/out/liste.csv");
     expect(screen.getByRole("alert").textContent).toContain("Dosya yazılamadı: [IO_ERROR] Failed to write /out/liste.csv");
   });

@@ -5,14 +5,14 @@ import { CloseIcon, DownloadIcon } from "../../shared/theme/icons";
 import { exportRows, type ExportFormat } from "./exportRows";
 import type { DocumentRow } from "./rows";
 
-export function ExportButtons({ rows }: { rows: DocumentRow[] }) {
+export function ExportButtons({ rows, own }: { rows: DocumentRow[]; own: readonly string[] }) {
   const { platform } = useAppServices();
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<{ error: boolean; text: string } | null>(null);
   const run = async (format: ExportFormat) => {
     setBusy(true);
     setMessage(null);
-    const outcome = await exportRows(platform, rows, format);
+    const outcome = await exportRows(platform, rows, format, own);
     setBusy(false);
     if (outcome) setMessage(outcome);
   };
@@ -20,11 +20,14 @@ export function ExportButtons({ rows }: { rows: DocumentRow[] }) {
   return (
     <>
       <div className="doclist-export">
-        <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("xlsx")} title="Gösterilen satırları Excel dosyası olarak kaydet">
+        <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("xlsx")} title="Gösterilen satırları Excel dosyası olarak kaydet (Belgeler ve Kalemler sayfaları)">
           <DownloadIcon size={14} /> XLSX
         </button>
         <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("csv")} title="Gösterilen satırları CSV dosyası olarak kaydet">
           <DownloadIcon size={14} /> CSV
+        </button>
+        <button type="button" className="outline-button" disabled={busy || empty} onClick={() => void run("lines-csv")} title="Gösterilen belgelerin kalemlerini CSV dosyası olarak kaydet">
+          <DownloadIcon size={14} /> Kalemler CSV
         </button>
       </div>
       {message && (

@@ -4,7 +4,8 @@ import type { Platform } from "../../platform/platform";
 import { failureText } from "../../platform/failureText";
 import type { DocumentRow } from "./rows";
 
-export type ExportFormat = "csv" | "xlsx";
+// A workbook holds both sheets ("Belgeler", "Kalemler"); a CSV one of them.
+export type ExportFormat = "csv" | "xlsx" | "lines-csv";
 
 export interface ExportOutcome {
   error: boolean;
@@ -14,22 +15,31 @@ export interface ExportOutcome {
 const FILTERS: Record<ExportFormat, { name: string; extensions: string[] }> = {
   xlsx: { name: "Excel Çalışma Kitabı", extensions: ["xlsx"] },
   csv: { name: "CSV (virgülle ayrılmış)", extensions: ["csv"] },
+  "lines-csv": { name: "CSV (virgülle ayrılmış)", extensions: ["csv"] },
 };
 
+const DEFAULT_NAMES: Record<ExportFormat, string> = { xlsx: "belgeler.xlsx", csv: "belgeler.csv", "lines-csv": "kalemler.csv" };
+
 // null when the user cancelled the dialog.
-export async function exportRows(platform: Platform, rows: DocumentRow[], format: ExportFormat): Promise<ExportOutcome | null> {
+// `own`: our VKN/TCKNs, so that the file has the direction the list shows.
+export async function exportRows(
+  platform: Platform, rows: DocumentRow[], format: ExportFormat, own: readonly string[] = [],
+): Promise<ExportOutcome | null> {
   if (!platform.exportDocumentList) {
     return { error: true, text: "Dışa aktarma bu pencerede kullanılamıyor" };
   }
   let target: string | null;
   try {
-    target = await platform.saveFileDialog({ defaultName: `belgeler.${format}`, defaultFolder: "documents", filters: [FILTERS[format]] });
+    target = await platform.saveFileDialog({ defaultName: DEFAULT_NAMES[format], defaultFolder: "documents", filters: [FILTERS[format]] });
   } catch (failure) {
     return { error: true, text: `Kayıt penceresi açılamadı: ${failureText(failure)}` };
   }
   if (!target) return null;
   try {
-    await platform.exportDocumentList(rows.map((r) => r.filePath), format, target);
+    const paths = rows.map((r) => r.filePath);
+    const options = { ...(own.length ? { own: [...own] } : {}), ...(format === "lines-csv" ? { sheet: "lines" as const } : {}) };
+    if (Object.keys(options).length) await platform.exportDocumentList(paths, format === "xlsx" ? "xlsx" : "csv", target, options);
+    else await platform.exportDocumentList(paths, format === "xlsx" ? "xlsx" : "csv", target);
   } catch (failure) {
     return { error: true, text: `Dosya yazılamadı: ${failureText(failure)}` };
   }

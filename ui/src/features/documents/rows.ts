@@ -2,6 +2,9 @@
 // as dates), the filter (Turkish case folding, any column) and exact totals per currency.
 import { documentKind, formatAmount, formatDate, invoiceTypeLabel, profileLabel, readDecimal } from "../../shared/format";
 import { shortText, sortKey } from "../checks";
+import {
+  checksText, compareRates, DecimalSum, duplicateText, NO_DUPLICATE, type Direction, type DuplicateMark, type HostListRow,
+} from "./accounting";
 import { foldCase } from "../search";
 import type { FileEntry, FileStatus, SignatureCheck } from "../../shared/store/types";
 import type { Party } from "../../shared/types/model";
@@ -27,12 +30,21 @@ export interface DocumentRow {
   filePath: string;
   status: FileStatus;
   error: string | null;
+  uuid: string;
+  // Totals never sum two of these together: "Fatura", "İade Faturası", "Serbest Meslek Makbuzu",
+  // "Müstahsil Makbuzu"; "" for kinds without an amount.
+  kindGroup: string;
+  // The host's figures (null until they came), the direction and the duplicate marks: set by
+  // the list over all its rows (accountedRows).
+  acc: HostListRow | null;
+  direction: Direction;
+  duplicate: DuplicateMark;
 }
 
 export type SortKind = "text" | "number" | "date";
 
 export interface Column {
-  key: ColumnKey;
+  key: string;
   label: string;
   width: number;
   sort: SortKind;
@@ -40,6 +52,8 @@ export interface Column {
   mono?: boolean;
   // The text shown, also what the filter matches.
   text(row: DocumentRow): string;
+  // The decimal text behind a number column: what it sorts and sums by.
+  amount?(row: DocumentRow): string | null;
 }
 
 export type ColumnKey =
@@ -78,8 +92,8 @@ export const COLUMNS: Column[] = [
   { key: "sellerId", label: "Satıcı VKN/TCKN", width: 132, sort: "text", mono: true, text: (r) => r.sellerId },
   { key: "buyer", label: "Alıcı", width: 210, sort: "text", text: (r) => r.buyer },
   { key: "buyerId", label: "Alıcı VKN/TCKN", width: 132, sort: "text", mono: true, text: (r) => r.buyerId },
-  { key: "taxTotal", label: "KDV Toplamı", width: 120, sort: "number", align: "end", mono: true, text: (r) => amountText(r.taxTotal) },
-  { key: "payable", label: "Ödenecek Tutar", width: 130, sort: "number", align: "end", mono: true, text: (r) => amountText(r.payable) },
+  { key: "taxTotal", label: "Vergi Toplamı", width: 120, sort: "number", align: "end", mono: true, text: (r) => amountText(r.taxTotal), amount: (r) => r.taxTotal },
+  { key: "payable", label: "Ödenecek Tutar", width: 130, sort: "number", align: "end", mono: true, text: (r) => amountText(r.payable), amount: (r) => r.payable },
   { key: "currency", label: "Para Birimi", width: 82, sort: "text", mono: true, text: (r) => r.currency },
   { key: "signature", label: "İmza", width: 116, sort: "text", text: (r) => r.signature },
   { key: "checks", label: "Denetim", width: 96, sort: "number", text: (r) => r.checks },
@@ -105,15 +119,18 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
     taxTotal: null, taxCurrency: "", payable: null, currency: "", signature: signatureText(entry.status, entry.signature),
     checks: entry.checks ? shortText(entry.checks) : "", checksRank: sortKey(entry.checks),
     fileName: entry.fileName, filePath: entry.filePath, status: entry.status, error: entry.error,
+    uuid: "", kindGroup: "", acc: null, direction: "", duplicate: NO_DUPLICATE,
   };
   if (doc) {
     row.number = doc.id;
+    row.uuid = doc.uuid ?? "";
     row.issueDate = doc.issue_date;
     const profile = doc.profile_id ? profileLabel(doc.profile_id) ?? doc.profile_id : "";
     if (doc.document_type === "Invoice" || doc.document_type === "CreditNote") {
       // Invoices (e-SMM among them) and e-MM receipts: their type label, parties and amounts.
       const typeCode = doc.document_type === "Invoice" ? doc.invoice_type_code : doc.credit_note_type_code;
       row.kind = [invoiceTypeLabel(typeCode), profile].filter(Boolean).join(" · ");
+      row.kindGroup = kindGroupOf(doc.document_type, typeCode);
       row.seller = doc.supplier?.name ?? "";
       row.sellerId = taxId(doc.supplier);
       row.buyer = doc.customer?.name ?? "";
@@ -145,21 +162,99 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
   return row;
 }
 
+// The groups totals keep apart.
+function kindGroupOf(type: "Invoice" | "CreditNote", typeCode: string | null | undefined): string {
+  if (type === "CreditNote") return typeCode === "MUSTAHSILMAKBUZ" ? "Müstahsil Makbuzu" : "Alacak Belgesi";
+  if (typeCode === "SERBESTMESLEKMAKBUZU") return "Serbest Meslek Makbuzu";
+  return typeCode && /IADE$/.test(typeCode) ? "İade Faturası" : "Fatura";
+}
+
 // The filter's text of a row: every column, folded; made once per row.
 const folded = new WeakMap<DocumentRow, string>();
-function foldedText(row: DocumentRow): string {
+function foldedText(row: DocumentRow, columns: readonly Column[]): string {
   let text = folded.get(row);
   if (text === undefined) {
-    text = foldCase(COLUMNS.map((c) => c.text(row)).join("\n"));
+    text = foldCase(columns.map((c) => c.text(row)).join("\n"));
     folded.set(row, text);
   }
   return text;
 }
 
-export function filterRows(rows: DocumentRow[], query: string): DocumentRow[] {
+export function filterRows(rows: DocumentRow[], query: string, columns: readonly Column[] = COLUMNS): DocumentRow[] {
   const q = foldCase(query.trim());
   if (q === "") return rows;
-  return rows.filter((r) => foldedText(r).includes(q));
+  return rows.filter((r) => foldedText(r, columns).includes(q));
+}
+
+const figureOf = <T extends { [k: string]: string }>(list: readonly T[] | undefined, key: keyof T, value: string) =>
+  list?.find((f) => f[key] === value);
+const plain = (value: string | null | undefined) => value ?? "";
+
+// The list's columns for these rows: the base columns, then the accountant's (VAT base and VAT
+// for each rate present, withholding for each code, each other tax), in the order of the export;
+// a column no row fills is left out.
+export function listColumns(rows: readonly DocumentRow[]): Column[] {
+  const rates = new Set<string>();
+  const withholding = new Set<string>();
+  const others = new Map<string, string>();
+  for (const r of rows) {
+    for (const v of r.acc?.vat ?? []) rates.add(v.rate);
+    for (const w of r.acc?.withholding ?? []) withholding.add(w.code);
+    for (const t of r.acc?.other_taxes ?? []) others.set(t.code, t.name);
+  }
+  const money = (key: string, label: string, width: number, value: (r: DocumentRow) => string | null | undefined): Column => ({
+    key, label, width, sort: "number", align: "end", mono: true, text: (r) => amountText(value(r) ?? null), amount: (r) => value(r) ?? null,
+  });
+  const text = (key: string, label: string, width: number, value: (r: DocumentRow) => string, mono = false): Column => ({
+    key, label, width, sort: "text", mono, text: value,
+  });
+  const base = new Map(COLUMNS.map((c) => [c.key, c]));
+  const columns: Column[] = [
+    base.get("number")!,
+    base.get("kind")!,
+    text("direction", "Yön", 70, (r) => r.direction),
+    base.get("issueDate")!,
+    { key: "dueDate", label: "Vade", width: 104, sort: "date", mono: true, text: (r) => (r.acc?.due_date ? formatDate(r.acc.due_date) : ""), amount: (r) => r.acc?.due_date ?? null },
+    base.get("seller")!,
+    base.get("sellerId")!,
+    text("sellerTaxOffice", "Satıcı Vergi Dairesi", 150, (r) => plain(r.acc?.seller_tax_office)),
+    base.get("buyer")!,
+    base.get("buyerId")!,
+    text("buyerTaxOffice", "Alıcı Vergi Dairesi", 150, (r) => plain(r.acc?.buyer_tax_office)),
+    text("uuid", "ETTN", 290, (r) => r.uuid, true),
+    base.get("currency")!,
+    { ...money("exchangeRate", "Kur", 90, (r) => r.acc?.exchange_rate), text: (r) => plain(r.acc?.exchange_rate) },
+    money("lineTotal", "Mal/Hizmet Toplamı", 140, (r) => r.acc?.line_total),
+    money("allowance", "İskonto", 110, (r) => r.acc?.allowance_total),
+    money("charge", "Artırım", 110, (r) => r.acc?.charge_total),
+  ];
+  for (const rate of [...rates].sort(compareRates)) {
+    columns.push(money(`vatBase:${rate}`, `KDV %${rate} Matrah`, 130, (r) => figureOf(r.acc?.vat, "rate", rate)?.base));
+    columns.push(money(`vat:${rate}`, `KDV %${rate}`, 110, (r) => figureOf(r.acc?.vat, "rate", rate)?.tax));
+  }
+  columns.push(text("exemption", "İstisna Kodu", 100, (r) => (r.acc?.exemption_codes ?? []).join(", "), true));
+  for (const code of [...withholding].sort()) {
+    columns.push({ ...text(`withholdingPercent:${code}`, `Tevkifat ${code} Oranı %`, 140, (r) => plain(figureOf(r.acc?.withholding, "code", code)?.percent), true), align: "end" });
+    columns.push(money(`withholding:${code}`, `Tevkifat ${code} Tutarı`, 140, (r) => figureOf(r.acc?.withholding, "code", code)?.amount));
+  }
+  for (const [code, name] of [...others.entries()].sort(([a], [b]) => a.localeCompare(b))) {
+    columns.push(money(`tax:${code}`, `${name || "Vergi"} (${code})`, 150, (r) => figureOf(r.acc?.other_taxes, "code", code)?.amount));
+  }
+  columns.push(
+    base.get("taxTotal")!,
+    money("taxInclusive", "Vergiler Dahil Tutar", 140, (r) => r.acc?.tax_inclusive),
+    base.get("payable")!,
+    text("reference", "İlgili Fatura", 160, (r) => plain(r.acc?.reference), true),
+    text("iban", "IBAN", 250, (r) => plain(r.acc?.iban), true),
+    base.get("signature")!,
+    { ...base.get("checks")!, text: (r) => r.checks || checksText(r.acc?.checks ?? null) },
+    text("duplicate", "Mükerrer", 230, (r) => duplicateText(r.duplicate)),
+    base.get("fileName")!,
+    base.get("status")!,
+  );
+  // Always shown: the number, the file and its state; the rest only when some row fills it.
+  const always = new Set(["number", "fileName", "status"]);
+  return columns.filter((c) => always.has(c.key) || rows.some((r) => c.text(r) !== ""));
 }
 
 // A decimal text as a number for ordering; null when it is no number.
@@ -181,7 +276,7 @@ export function dateKey(text: string): number | null {
 const collator = new Intl.Collator("tr", { sensitivity: "base", numeric: true });
 
 export interface Sort {
-  key: ColumnKey;
+  key: string;
   descending: boolean;
 }
 
@@ -189,9 +284,9 @@ function sortValue(column: Column, row: DocumentRow): number | string | null {
   switch (column.sort) {
     case "number":
       if (column.key === "checks") return row.checks === "" ? null : row.checksRank;
-      return amountKey(column.key === "taxTotal" ? row.taxTotal : row.payable);
+      return amountKey(column.amount ? column.amount(row) : null);
     case "date":
-      return dateKey(row.issueDate);
+      return dateKey(column.amount ? column.amount(row) ?? "" : row.issueDate);
     default: {
       const t = column.text(row);
       return t === "" ? null : t;
@@ -200,9 +295,9 @@ function sortValue(column: Column, row: DocumentRow): number | string | null {
 }
 
 // Sorted by one column; rows without a value come last either way, ties keep the tab order.
-export function sortRows(rows: DocumentRow[], sort: Sort | null): DocumentRow[] {
+export function sortRows(rows: DocumentRow[], sort: Sort | null, columns: readonly Column[] = COLUMNS): DocumentRow[] {
   if (!sort) return rows;
-  const column = COLUMNS.find((c) => c.key === sort.key);
+  const column = columns.find((c) => c.key === sort.key);
   if (!column) return rows;
   const keyed = rows.map((row) => ({ row, value: sortValue(column, row) }));
   const sign = sort.descending ? -1 : 1;
@@ -215,30 +310,6 @@ export function sortRows(rows: DocumentRow[], sort: Sort | null): DocumentRow[] 
     return c !== 0 ? sign * c : a.row.order - b.row.order;
   });
   return keyed.map((k) => k.row);
-}
-
-// Exact decimal sums, digit for digit: amounts as integers of the smallest unit written.
-class DecimalSum {
-  private units = 0n;
-  private scale = 0;
-  add(text: string | null) {
-    const d = readDecimal(text);
-    if (!d) return;
-    let fraction = d.fraction;
-    if (fraction.length > this.scale) {
-      this.units *= 10n ** BigInt(fraction.length - this.scale);
-      this.scale = fraction.length;
-    } else fraction = fraction.padEnd(this.scale, "0");
-    const units = BigInt((d.integer || "0") + fraction);
-    this.units += d.negative ? -units : units;
-  }
-  toString(): string {
-    const negative = this.units < 0n;
-    const digits = (negative ? -this.units : this.units).toString().padStart(this.scale + 1, "0");
-    const integer = digits.slice(0, digits.length - this.scale);
-    const fraction = digits.slice(digits.length - this.scale);
-    return `${negative ? "-" : ""}${integer}${fraction ? "." + fraction : ""}`;
-  }
 }
 
 export interface CurrencyTotal {
