@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "cli/json_text.hpp"
+#include "parser/envelope_extraction.hpp"
 
 namespace ebelge::cli {
 
@@ -23,9 +24,36 @@ bool looks_like_archive(const std::string& path) {
     return zip;
 }
 
+// An envelope's documents, as an archive's entries are given; a user envelope, which holds no
+// e-document, is one input with a note saying so.
+void expand_envelope(dispatch::CommandService& service, const std::string& operand, std::vector<Input>& inputs) {
+    const Reply reply = service.call_and_wait("open_envelope", file_path_args(operand));
+    rapidjson::Document opened;
+    if (reply.ok) opened.Parse(reply.json.data(), reply.json.size());
+    if (!reply.ok || opened.HasParseError() || !opened.IsObject() || !opened.HasMember("documents") ||
+        !opened["documents"].IsArray()) {
+        inputs.push_back({operand, operand, reply.ok ? "unexpected reply " + reply.json : json_string_text(reply.json)});
+        return;
+    }
+    const auto& documents = opened["documents"].GetArray();
+    if (documents.Empty()) {
+        inputs.push_back({operand, operand, "user envelope: account messages only, no e-document"});
+        return;
+    }
+    for (const auto& entry : documents) {
+        if (!entry.IsString()) continue;
+        std::string path(entry.GetString(), entry.GetStringLength());
+        inputs.push_back({path, operand + "!" + path.substr(path.rfind('/') + 1), {}});
+    }
+}
+
 std::vector<Input> expand_inputs(dispatch::CommandService& service, const std::vector<std::string>& operands) {
     std::vector<Input> inputs;
     for (const std::string& operand : operands) {
+        if (!looks_like_archive(operand) && looks_like_envelope_file(operand)) {
+            expand_envelope(service, operand, inputs);
+            continue;
+        }
         if (!looks_like_archive(operand)) {
             inputs.push_back({operand, operand, {}});
             continue;

@@ -3,9 +3,11 @@
 
 #include <rapidjson/document.h>
 
+#include "cli/inputs.hpp"
 #include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "parser/envelope_extraction.hpp"
 
 namespace ebelge::cli {
 
@@ -33,13 +35,33 @@ std::string validation_verdict(const Reply& reply, bool& valid) {
     return std::string("invalid: ") + (error.IsString() ? error.GetString() : "unknown reason");
 }
 
+// Each file as given, an envelope by its documents.
+std::vector<Input> expand_envelopes(CommandService& service, std::span<const std::string> args) {
+    std::vector<Input> inputs;
+    for (const std::string& path : args) {
+        if (!looks_like_archive(path) && looks_like_envelope_file(path)) {
+            for (Input& input : expand_inputs(service, {path})) inputs.push_back(std::move(input));
+        } else {
+            inputs.push_back({path, path, {}});
+        }
+    }
+    return inputs;
+}
+
 }  // namespace
 
 int run_parse(CommandService& service, std::span<const std::string> args) {
     if (args.empty()) return usage_error("parse", "expects at least one FILE");
     int status = kExitOk;
-    for (const std::string& path : args) {
-        const Reply reply = service.call_and_wait("parse_ebelge", file_path_args(path));
+    for (const Input& input : expand_envelopes(service, args)) {
+        const std::string& path = input.label;
+        if (!input.error.empty()) {
+            std::fflush(stdout);
+            print_file_line(stderr, path, input.error);
+            status = kExitFailed;
+            continue;
+        }
+        const Reply reply = service.call_and_wait("parse_ebelge", file_path_args(input.path));
         if (reply.ok) {
             std::fwrite(reply.json.data(), 1, reply.json.size(), stdout);
             std::fputc('\n', stdout);

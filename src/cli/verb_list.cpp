@@ -13,6 +13,7 @@
 #include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "parser/envelope_extraction.hpp"
 #include "commands/document_list.hpp"
 
 namespace ebelge::cli {
@@ -74,6 +75,13 @@ int run_list(CommandService& service, std::span<const std::string> args) {
     std::vector<std::string> paths;
     std::vector<std::pair<std::size_t, doclist::Row>> archive_errors;  // inserted before paths[index]
     for (const std::string& operand : operands) {
+        if (!looks_like_archive(operand) && looks_like_envelope_file(operand)) {
+            for (const Input& input : expand_inputs(service, {operand})) {
+                if (input.error.empty()) paths.push_back(input.path);
+                else archive_errors.emplace_back(paths.size(), doclist::error_row(operand, input.error));
+            }
+            continue;
+        }
         if (!looks_like_archive(operand)) {
             paths.push_back(operand);
             continue;

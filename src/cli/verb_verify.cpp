@@ -10,9 +10,11 @@
 
 #include <rapidjson/document.h>
 
+#include "cli/inputs.hpp"
 #include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "parser/envelope_extraction.hpp"
 
 namespace ebelge::cli {
 
@@ -125,6 +127,18 @@ int run_verify(CommandService& service, std::span<const std::string> args) {
     int status = kExitOk;
     std::vector<Target> targets;
     for (const std::string& operand : operands) {
+        if (!is_archive(operand) && looks_like_envelope_file(operand)) {
+            for (const Input& input : expand_inputs(service, {operand})) {
+                if (input.error.empty()) {
+                    targets.push_back({input.label, input.path});
+                    continue;
+                }
+                if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_quote(operand).c_str(), json_quote(input.error).c_str());
+                else std::printf("%s: error: %s\n", operand.c_str(), input.error.c_str());
+                status = kExitFailed;
+            }
+            continue;
+        }
         if (!is_archive(operand)) {
             targets.push_back({operand, operand});
             continue;

@@ -11,21 +11,23 @@ constexpr std::array kVerbs{
          "run one host command and print its reply as JSON (exit 1 on a failure reply)", &run_invoke},
     Verb{"serve", "",
          "answer JSON lines {\"id\",\"cmd\",\"args\"} from stdin with {\"id\",\"ok\",\"value\"} lines", &run_serve},
-    Verb{"parse", "FILE...", "print each document's model as one JSON line", &run_parse},
+    Verb{"parse", "FILE|ENVELOPE...", "print each document's model as one JSON line (an envelope's documents one by one)",
+         &run_parse},
     Verb{"validate", "FILE...", "say for each file whether it is a readable, supported e-document", &run_validate},
     Verb{"xslt", "FILE [-o OUT]", "write the document's embedded stylesheet to OUT or stdout", &run_xslt},
     Verb{"render", "FILE [-o OUT]",
          "write the document's official view (its own stylesheet applied) as a standalone HTML page; "
          "the page's scripts are not run, so what they draw (QR codes) is missing",
          &run_render},
-    Verb{"list", "FILE|ARCHIVE... [--csv | --xlsx OUT | --json]",
+    Verb{"list", "FILE|ARCHIVE|ENVELOPE... [--csv | --xlsx OUT | --json]",
          "the document list: one row per document (number, parties, amounts, status) as CSV, XLSX or JSON lines",
          &run_list},
-    Verb{"unzip", "ARCHIVE", "extract the XML files of a ZIP archive and list their paths", &run_unzip},
-    Verb{"verify", "[--json] FILE|ARCHIVE...",
+    Verb{"unzip", "ARCHIVE|ENVELOPE",
+         "extract the XML files of a ZIP archive, or the documents of a GİB envelope, and list their paths", &run_unzip},
+    Verb{"verify", "[--json] FILE|ARCHIVE|ENVELOPE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
-    Verb{"pdf", "FILE|ARCHIVE... -o DIR [--view official|detailed] [--jobs N] [--timeout SECONDS]",
+    Verb{"pdf", "FILE|ARCHIVE|ENVELOPE... -o DIR [--view official|detailed] [--jobs N] [--timeout SECONDS]",
          "one PDF per document in DIR, named <document number>.pdf (-2, -3... when two share a number): the official "
          "view when the document has a stylesheet, else the detailed view; made by the viewer's web engine as the "
          "window saves it, several at once (--jobs, one per core by default), each within --timeout (60 s). Needs a "

@@ -10,6 +10,7 @@ Reply parse_ebelge(const std::string& file_path);      // EBelgeDocument JSON, o
 Reply validate_xml(const std::string& file_path);      // ValidationResult JSON; never fails
 Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null, or a failure text
 Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
+Reply open_envelope(const std::string& file_path);     // the envelope's header and its documents' paths (envelope_json.hpp)
 Reply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
 // validate_xml, then (when valid) parse_ebelge and extract_xslt, in one reply:
 // {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}

@@ -24,6 +24,7 @@ OperationRegistry document_operations() {
     registry.add("extract_from_zip", with_file_path(&commands::extract_from_zip));
     registry.add("verify_signature", with_file_path(&commands::verify_signature));
     registry.add("read_document", with_file_path(&commands::read_document));
+    registry.add("open_envelope", with_file_path(&commands::open_envelope));
     return registry;
 }
 
