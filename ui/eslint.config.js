@@ -16,6 +16,8 @@ const MAY_IMPORT = {
   views: ["views/toolbar", "views/print", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
+  // Envelopes, references and attachments: cards the app puts into the detailed view's slots.
+  "features/envelope": ["format", "theme", "types"],
   // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
   "views/print": ["store", "platform", "theme", "types"],
   // Shared. The signature seal is drawn by the tab strip and by the views alike.

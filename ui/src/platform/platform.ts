@@ -1,7 +1,7 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
-import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
+import type { EBelgeDocument, EnvelopeOpening, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 
@@ -56,6 +56,8 @@ export interface Platform {
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
+  // A GİB envelope: its header, and its documents written standalone to the extraction folder.
+  openEnvelope?(filePath: string): Promise<EnvelopeOpening>;
   // The three above in one call: one round trip per document in a batch.
   readDocument?(filePath: string): Promise<DocumentReading>;
   // Checks the document's signature on the host's workers.
@@ -108,6 +110,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    openEnvelope: (filePath) => command<EnvelopeOpening>("open_envelope", filePath),
     readDocument: (filePath) => command<DocumentReading>("read_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>

@@ -186,6 +186,41 @@ export interface ValidationResult {
   is_valid: boolean;
   document_type: DocumentType | null;
   error: string | null;
+  // A GİB envelope: not a document itself; its documents open as an archive's do.
+  envelope?: boolean;
+}
+
+// A GİB envelope's sender or receiver: its alias and the contacts it names.
+export interface EnvelopeParty {
+  alias: string;
+  title: string;
+  vkn: string;
+}
+
+// One account of a user envelope (account opening or closing).
+export interface EnvelopeUserAccount {
+  action: string;
+  user_id: string;
+  name: string;
+  role_code: string;
+  role_name: string;
+  alias: string;
+}
+
+// The header of the envelope a document came in (host command `open_envelope`).
+export interface EnvelopeInfo {
+  type: string;
+  instance_id: string;
+  created: string;
+  type_version: string;
+  sender: EnvelopeParty;
+  receiver: EnvelopeParty;
+  user_accounts: EnvelopeUserAccount[];
+}
+
+export interface EnvelopeOpening {
+  envelope: EnvelopeInfo;
+  documents: string[];
 }
 
 // verify_signature's answer: whether the document is what its issuer signed.

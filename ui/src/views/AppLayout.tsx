@@ -1,7 +1,8 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
 // It composes the features: promotions enter only through the slots it fills here.
-import { memo, useDeferredValue, useEffect, useState, type ReactNode } from "react";
+import { memo, useDeferredValue, useEffect, useMemo, useState, type ReactNode } from "react";
+import { EnvelopeCard, EnvelopeSummary } from "../features/envelope";
 import { DropOverlay } from "../chrome/DropOverlay";
 import { Header } from "../chrome/Header";
 import { StatusStrip } from "../chrome/StatusStrip";
@@ -150,9 +151,22 @@ function TabView({ entry }: { entry: FileEntry }) {
     case "error":
       return <ErrorView error={entry.error ?? UNKNOWN_ERROR} fileName={entry.fileName} />;
     case "parsed":
-      if (!entry.document) return null;
-      return <DetailedView key={entry.id} entry={entry} slots={DETAILED_SLOTS} />;
+      if (!entry.document) return entry.envelope ? <EnvelopeSummary envelope={entry.envelope} /> : null;
+      return <ParsedView key={entry.id} entry={entry} />;
   }
+}
+
+// The detailed view with the cards of what the document came in and refers to above its own.
+function ParsedView({ entry }: { entry: FileEntry }) {
+  const envelope = entry.envelope ?? null;
+  const slots = useMemo<DetailedSlots>(
+    () => ({
+      ...DETAILED_SLOTS,
+      top: () => <>{envelope && slot(<EnvelopeCard envelope={envelope} />)}</>,
+    }),
+    [envelope],
+  );
+  return <DetailedView entry={entry} slots={slots} />;
 }
 
 // The window's keys and drag counter read the whole store: kept in a component of their own so
