@@ -18,6 +18,8 @@ const MAY_IMPORT = {
   promo: ["store", "platform", "format", "theme", "types"],
   // Envelopes, references and attachments: cards the app puts into the detailed view's slots.
   "features/envelope": ["format", "theme", "types"],
+  "features/references": ["store", "format", "theme", "types"],
+  "features/attachments": ["store", "platform", "theme", "types"],
   // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
   "views/print": ["store", "platform", "theme", "types"],
   // Shared. The signature seal is drawn by the tab strip and by the views alike.

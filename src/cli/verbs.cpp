@@ -33,6 +33,10 @@ constexpr std::array kVerbs{
          "window saves it, several at once (--jobs, one per core by default), each within --timeout (60 s). Needs a "
          "display: without DISPLAY it starts a private Xvfb, or says to run it under xvfb-run -a. Exit 1 when any failed",
          &run_pdf},
+    Verb{"attachments", "FILE|ARCHIVE|ENVELOPE... -o DIR [--list]",
+         "write each document's attachments (PDFs, images, sheets; not its stylesheet) into DIR, or list them "
+         "(document, number, name, type, size, description); a broken one (\"Ek bozuk\") writes nothing and exits 1",
+         &run_attachments},
 };
 
 }  // namespace

@@ -15,6 +15,8 @@ Reply verify_signature(const std::string& file_path);  // signature verdict JSON
 // validate_xml, then (when valid) parse_ebelge and extract_xslt, in one reply:
 // {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}
 Reply read_document(const std::string& file_path);
+// What the document refers to and carries (commands/relations.hpp).
+Reply document_relations(const std::string& file_path);
 
 // The first three over a file's bytes already in memory: the same decoding and the same replies
 // as reading those bytes from a file.

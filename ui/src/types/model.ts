@@ -218,6 +218,46 @@ export interface EnvelopeInfo {
   user_accounts: EnvelopeUserAccount[];
 }
 
+// What a document refers to and carries (host command `document_relations`).
+export type RelationRole =
+  | "order" | "despatch" | "billing" | "returned" | "contract" | "receipt" | "originator" | "additional"
+  | "answered_despatch" | "answered";
+
+export interface RelatedDocument {
+  role: RelationRole;
+  id: string;
+  uuid: string | null;
+  issue_date: string | null;
+  type_code: string | null;
+  type: string | null;
+  description: string | null;
+}
+
+export interface ResponseLine {
+  code: string;
+  description: string | null;
+  reference_id: string | null;
+}
+
+export interface AttachmentInfo {
+  index: number;
+  file_name: string;
+  mime_code: string;
+  size: number;
+  description: string | null;
+  document_type: string | null;
+  broken: boolean;
+  sniffed: string;
+  declared: string;
+  openable: boolean;
+}
+
+export interface DocumentRelations {
+  references: RelatedDocument[];
+  response_lines: ResponseLine[];
+  attachments: AttachmentInfo[];
+}
+
 export interface EnvelopeOpening {
   envelope: EnvelopeInfo;
   documents: string[];

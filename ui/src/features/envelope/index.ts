@@ -1,4 +1,3 @@
-// Envelopes: the "Zarf" card of a document that came in one, the summary tab of a user envelope,
-// and the meanings of GİB's system-response codes.
+// Envelopes: the "Zarf" card of a document that came in one, and the summary tab of a user envelope.
 export { EnvelopeCard, EnvelopeSummary } from "./EnvelopeCard";
-export { envelopeTypeLabel, systemResponseFailed, systemResponseMeaning, userAccountActionLabel } from "./envelopeTexts";
+export { envelopeTypeLabel, userAccountActionLabel } from "./envelopeTexts";
