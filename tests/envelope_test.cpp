@@ -148,8 +148,16 @@ TEST_F(EnvelopeTest, EveryCorpusEnvelopeOpens) {
             EXPECT_NE(opened.value().paths[0].find(std::string("/001-") + c.first_root + ".xml"), std::string::npos);
             const Reading inner = reading_of(opened.value().paths[0]);
             EXPECT_EQ(inner.id.rfind("failed", 0), std::string::npos) << inner.id;
-            // Cut out with every namespace it declares itself, a signed document is no less valid than before.
-            EXPECT_NE(inner.verdict, "invalid");
+            // GİB's samples carry signatures whose document digest does not match (so does the
+            // package's standalone 3_UYGULAMA_YANITI_RED.xml), but the signed properties, whose
+            // digest depends on every namespace in scope, still match: nothing of the envelope
+            // leaked into the document.
+            const auto verdict = json_of(commands::verify_signature(opened.value().paths[0]));
+            ASSERT_TRUE(verdict.IsObject());
+            for (const auto& reference : verdict["references"].GetArray()) {
+                if (text_at(reference, "uri").starts_with("#")) EXPECT_TRUE(reference["digest_ok"].GetBool());
+            }
+            EXPECT_NE(inner.verdict, "unverifiable");
             struct stat st{};
             ASSERT_EQ(::stat(opened.value().paths[0].c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0600u);

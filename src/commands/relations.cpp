@@ -2,6 +2,8 @@
 // and its attachments written out.
 #include <unistd.h>
 
+#include <memory>
+
 #include "commands/relations.hpp"
 
 #include "commands/commands.hpp"
@@ -37,12 +39,18 @@ void optional(std::string& out, const char* name, const OptionalText& value) {
     else out += "null";
 }
 
-Result<xml::Document> load(const std::string& path) {
+// A document's tree with the text it was read from: the tree's texts are views of that text.
+struct LoadedDocument {
+    std::unique_ptr<std::string> text;
+    xml::Document tree;
+};
+
+Result<LoadedDocument> load_document(const std::string& path) {
     auto read = read_xml_file(path);
     if (!read) return std::move(read).take_error();
-    xml::Document tree;
-    if (auto loaded = tree.load(read.value()); !loaded) return std::move(loaded).take_error();
-    return tree;
+    LoadedDocument loaded{std::make_unique<std::string>(std::move(read).value()), {}};
+    if (auto parsed = loaded.tree.load(*loaded.text); !parsed) return std::move(parsed).take_error();
+    return loaded;
 }
 
 bool over_limit(std::size_t size) { return size > ExtractionLimits{}.max_entry_bytes; }
@@ -94,9 +102,10 @@ std::string to_json(const DocumentRelations& relations) {
 }
 
 Result<Done> save_attachment(const std::string& document_path, std::size_t index, const std::string& output_path) {
-    auto tree = load(document_path);
-    if (!tree) return std::move(tree).take_error();
-    auto bytes = attachment_bytes(tree.value(), index);
+    auto loaded = load_document(document_path);
+    if (!loaded) return std::move(loaded).take_error();
+    const xml::Document& tree = loaded.value().tree;
+    auto bytes = attachment_bytes(tree, index);
     if (!bytes) return std::move(bytes).take_error();  // "Ek bozuk": nothing is written
     if (over_limit(bytes.value().size())) return HostError{ErrorCode::IoError, "Attachment is larger than the extraction limit"};
     auto file = AtomicFile::create(output_path);
@@ -107,16 +116,17 @@ Result<Done> save_attachment(const std::string& document_path, std::size_t index
 }
 
 Result<std::string> stage_attachment(const std::string& document_path, std::size_t index, const std::string& folder) {
-    auto tree = load(document_path);
-    if (!tree) return std::move(tree).take_error();
-    const DocumentRelations relations = read_relations(tree.value());
+    auto loaded = load_document(document_path);
+    if (!loaded) return std::move(loaded).take_error();
+    const xml::Document& tree = loaded.value().tree;
+    const DocumentRelations relations = read_relations(tree);
     if (index >= relations.attachments.size()) return HostError{ErrorCode::NotFound, "No attachment " + std::to_string(index + 1)};
     const AttachmentInfo& info = relations.attachments[index];
     if (info.broken) return HostError{ErrorCode::Unsupported, "Ek bozuk"};
     if (!info.openable) {
         return HostError{ErrorCode::Unsupported, "The attachment's bytes are not what it is declared as; it is not opened"};
     }
-    auto bytes = attachment_bytes(tree.value(), index);
+    auto bytes = attachment_bytes(tree, index);
     if (!bytes) return std::move(bytes).take_error();
     if (over_limit(bytes.value().size())) return HostError{ErrorCode::IoError, "Attachment is larger than the extraction limit"};
 
@@ -139,9 +149,10 @@ Result<std::string> stage_attachment(const std::string& document_path, std::size
 }
 
 Result<std::string> attachment_image(const std::string& document_path, std::size_t index) {
-    auto tree = load(document_path);
-    if (!tree) return std::move(tree).take_error();
-    const DocumentRelations relations = read_relations(tree.value());
+    auto loaded = load_document(document_path);
+    if (!loaded) return std::move(loaded).take_error();
+    const xml::Document& tree = loaded.value().tree;
+    const DocumentRelations relations = read_relations(tree);
     if (index >= relations.attachments.size()) return HostError{ErrorCode::NotFound, "No attachment " + std::to_string(index + 1)};
     const AttachmentInfo& info = relations.attachments[index];
     if (info.broken) return HostError{ErrorCode::Unsupported, "Ek bozuk"};
@@ -149,7 +160,7 @@ Result<std::string> attachment_image(const std::string& document_path, std::size
                        info.sniffed == ContentKind::Webp || info.sniffed == ContentKind::Bmp;
     if (!image || !info.openable) return HostError{ErrorCode::Unsupported, "The attachment is not an image"};
     if (info.size > (std::size_t{16} << 20)) return HostError{ErrorCode::Unsupported, "The image is too large to show"};
-    auto bytes = attachment_bytes(tree.value(), index);
+    auto bytes = attachment_bytes(tree, index);
     if (!bytes) return std::move(bytes).take_error();
     std::string out = "{";
     text(out, "kind", content_kind_name(info.sniffed), true);
@@ -161,9 +172,9 @@ Result<std::string> attachment_image(const std::string& document_path, std::size
 namespace commands {
 
 Reply document_relations(const std::string& file_path) {
-    auto tree = load(file_path);
-    if (!tree) return Reply::failure(tree.error());
-    return Reply::success(to_json(read_relations(tree.value())));
+    auto loaded = load_document(file_path);
+    if (!loaded) return Reply::failure(loaded.error());
+    return Reply::success(to_json(read_relations(loaded.value().tree)));
 }
 
 }  // namespace commands
