@@ -261,7 +261,7 @@ TEST_F(EnvelopeTest, RefusalsNameTheProblem) {
         {"<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>", ErrorCode::Unsupported, "Not a GİB envelope"},
         {empty.c_str(), ErrorCode::NotFound, "No documents found in the envelope"},
         {doctype.c_str(), ErrorCode::XmlParseError, "DOCTYPE"},
-        {"<sh:StandardBusinessDocument xmlns:sh=\"x\"><a></b>", ErrorCode::XmlParseError, "Invalid XML"},
+        {"<sh:StandardBusinessDocument xmlns:sh=\"http://www.unece.org/cefact/namespaces/StandardBusinessDocumentHeader\"><a></b>", ErrorCode::XmlParseError, "Invalid XML"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -100,7 +100,9 @@ TEST(Relations, ReturnsBillingOrdersAndResponses) {
     EXPECT_EQ(find_role(hospital, "returned"), nullptr);
     // The stylesheet is neither an attachment nor a listed reference.
     for (const RelatedDocument& r : iade.references) EXPECT_NE(r.type.value_or(""), "XSLT");
-    EXPECT_TRUE(iade.attachments.empty());
+    ASSERT_EQ(iade.attachments.size(), 1u);
+    EXPECT_EQ(iade.attachments[0].file_name, "code128");
+    EXPECT_EQ(iade.attachments[0].sniffed, ContentKind::Png);
 
     const auto sgk = relations_of(corpus_file("gib/invoice/f16-sgk.xml"));
     const RelatedDocument* other = find_role(sgk, "additional");

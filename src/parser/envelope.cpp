@@ -89,6 +89,9 @@ public:
         if (text_.size() > static_cast<std::size_t>(INT32_MAX)) return HostError{ErrorCode::IoError, "Envelope too large"};
         if (XML_Parse(parser_, text_.data(), length, XML_TRUE) != XML_STATUS_OK) {
             if (refusal_) return std::move(*refusal_);
+            if (other_root_) {
+                return HostError{ErrorCode::Unsupported, "Not a GİB envelope (sh:StandardBusinessDocument)"};
+            }
             return HostError{ErrorCode::XmlParseError,
                              std::string("Invalid XML: ") + XML_ErrorString(XML_GetErrorCode(parser_)) + " at line " +
                                  std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
@@ -129,7 +132,10 @@ private:
 
         if (depth == 1) {
             is_envelope_ = frames_.back().namespace_uri == kEnvelopeNamespace && frames_.back().local == kEnvelopeRoot;
-            if (!is_envelope_) XML_StopParser(parser_, XML_FALSE);
+            if (!is_envelope_) {
+                other_root_ = true;
+                XML_StopParser(parser_, XML_FALSE);
+            }
             return;
         }
         if (inner_depth_ == 0 && depth >= 5 && frames_[depth - 2].local == "ElementList" &&
@@ -269,6 +275,7 @@ private:
     std::string text_buffer_;
     bool capturing_ = false;
     bool is_envelope_ = false;
+    bool other_root_ = false;  // stopped at a root that is no envelope
     std::string element_type_;
     std::string contact_;
     std::string contact_type_;
