@@ -3,7 +3,7 @@
 // transport.
 import type {
   DocumentRelations, EBelgeDocument, EnvelopeOpening, SignatureVerdict, ValidationResult, XsltData,
-} from "../types/model";
+} from "../shared/types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 

@@ -3,9 +3,9 @@
 // first and never runs it); "Kaydet" asks where with the native save dialog. Bytes that are not
 // what they are declared as are warned about and offered only to "Kaydet"; images show inline.
 import { useEffect, useState } from "react";
-import type { AttachmentInfo } from "../../types/model";
-import { useAppServices } from "../../store/AppProvider";
-import { SectionCard } from "../../theme/primitives";
+import type { AttachmentInfo } from "../../shared/types/model";
+import { useAppServices } from "../../shared/store/AppProvider";
+import { SectionCard } from "../../shared/primitives";
 import "./attachments.css";
 
 export const BROKEN_ATTACHMENT = "Ek bozuk";

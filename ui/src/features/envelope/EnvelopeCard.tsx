@@ -1,6 +1,6 @@
 // The "Zarf" card: the GİB envelope a document came in, and the summary tab of a user envelope.
-import type { EnvelopeInfo, EnvelopeParty } from "../../types/model";
-import { SectionCard } from "../../theme/primitives";
+import type { EnvelopeInfo, EnvelopeParty } from "../../shared/types/model";
+import { SectionCard } from "../../shared/primitives";
 import { envelopeTypeLabel, userAccountActionLabel } from "./envelopeTexts";
 import "./envelope.css";
 

@@ -2,11 +2,11 @@
 // returns, other references with their type code, the despatch a receipt advice answers, the
 // document a response answers), each a link to its tab when it is open. And for a GİB system
 // response, each status code with its meaning.
-import type { FileEntry } from "../../store/types";
-import type { RelatedDocument, RelationRole, ResponseLine } from "../../types/model";
-import { useAppDispatch, useAppState } from "../../store/AppProvider";
-import { formatDate } from "../../format";
-import { SectionCard } from "../../theme/primitives";
+import type { FileEntry } from "../../shared/store/types";
+import type { RelatedDocument, RelationRole, ResponseLine } from "../../shared/types/model";
+import { useAppDispatch, useAppState } from "../../shared/store/AppProvider";
+import { formatDate } from "../../shared/format";
+import { SectionCard } from "../../shared/primitives";
 import { systemResponseFailed, systemResponseMeaning } from "./systemResponses";
 import "./references.css";
 

@@ -3,7 +3,7 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { renderWithStore, stateAfter, stubPlatform } from "../../test/renderWithStore";
-import type { AttachmentInfo, EBelgeDocument, EnvelopeInfo, RelatedDocument } from "../../types/model";
+import type { AttachmentInfo, EBelgeDocument, EnvelopeInfo, RelatedDocument } from "../../shared/types/model";
 import { EnvelopeCard, EnvelopeSummary } from "../envelope";
 import { AttachmentsCard, BROKEN_ATTACHMENT, MISMATCH_WARNING } from "../attachments";
 import { RelatedDocumentsCard, SystemResponseCard, systemResponseMeaning } from ".";
