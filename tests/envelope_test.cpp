@@ -9,6 +9,9 @@
 #include <rapidjson/document.h>
 
 #include "commands/commands.hpp"
+#include "commands/envelope_json.hpp"
+#include "model/json_writer.hpp"
+#include "signature/verdict.hpp"
 #include "io/file_reader.hpp"
 #include "parser/envelope.hpp"
 #include "parser/envelope_extraction.hpp"
@@ -58,10 +61,21 @@ std::string root_element_bytes(const std::string& text) {
     return text.substr(start, end - start + 1);
 }
 
-rapidjson::Document json_of(const Reply& reply) {
+rapidjson::Document json_of(const std::string& json) {
     rapidjson::Document document;
-    document.Parse(reply.json.data(), reply.json.size());
+    document.Parse(json.data(), json.size());
     return document;
+}
+
+// The reply a command's typed answer becomes at the edge: its JSON, or "failed: " and the error.
+std::string parse_json(const std::string& path) {
+    const auto model = commands::parse_ebelge(path);
+    return model ? model.value() : "failed: " + model.error().text();
+}
+
+std::string verdict_json(const std::string& path) {
+    const auto verdict = commands::verify_signature(path);
+    return verdict ? signature::to_json(verdict.value()) : "failed: " + verdict.error().text();
 }
 
 std::string text_at(const rapidjson::Value& object, const char* key) {
@@ -78,16 +92,16 @@ struct Reading {
 
 Reading reading_of(const std::string& path) {
     Reading out;
-    const Reply parsed = commands::parse_ebelge(path);
+    const std::string parsed = parse_json(path);
     const auto model = json_of(parsed);
-    if (parsed.ok && model.IsObject()) {
+    if (model.IsObject()) {
         out.id = text_at(model, "id");
         if (model.HasMember("monetary_total") && model["monetary_total"].IsObject())
             out.payable = text_at(model["monetary_total"]["payable_amount"], "value");
     } else {
-        out.id = "failed: " + parsed.json;
+        out.id = "failed: " + parsed;
     }
-    const auto verdict = json_of(commands::verify_signature(path));
+    const auto verdict = json_of(verdict_json(path));
     out.verdict = verdict.IsObject() ? text_at(verdict, "status") : "?";
     return out;
 }
@@ -152,7 +166,7 @@ TEST_F(EnvelopeTest, EveryCorpusEnvelopeOpens) {
             // package's standalone 3_UYGULAMA_YANITI_RED.xml), but the signed properties, whose
             // digest depends on every namespace in scope, still match: nothing of the envelope
             // leaked into the document.
-            const auto verdict = json_of(commands::verify_signature(opened.value().paths[0]));
+            const auto verdict = json_of(verdict_json(opened.value().paths[0]));
             ASSERT_TRUE(verdict.IsObject());
             for (const auto& reference : verdict["references"].GetArray()) {
                 if (text_at(reference, "uri").starts_with("#")) EXPECT_TRUE(reference["digest_ok"].GetBool());
@@ -243,7 +257,7 @@ TEST_F(EnvelopeTest, PrefixesDeclaredOnlyOnTheEnvelopeAreCarriedOntoTheDocument)
 
     const auto opened = open(write("prefixes.xml", text));
     ASSERT_TRUE(opened.ok()) << opened.error().text();
-    const auto model = json_of(commands::parse_ebelge(opened.value().paths[0]));
+    const auto model = json_of(parse_json(opened.value().paths[0]));
     ASSERT_TRUE(model.IsObject());
     EXPECT_EQ(text_at(model, "id"), "ABC2026000000001");
     EXPECT_EQ(text_at(model, "document_type"), "Invoice");
@@ -276,12 +290,16 @@ TEST_F(EnvelopeTest, RefusalsNameTheProblem) {
 TEST_F(EnvelopeTest, CommandsAndCliVerbsTakeEnvelopes) {
     EBELGE_NEEDS_CORPUS();
     const std::string path = corpus_file("gib/envelope/2_TICARI_FATURA_ZARF.xml");
-    const auto validation = json_of(commands::validate_xml(path));
+    const auto validated = commands::validate_xml(path);
+    ASSERT_TRUE(validated.ok());
+    const auto validation = json_of(to_json(validated.value()));
     EXPECT_FALSE(validation["is_valid"].GetBool());
     EXPECT_TRUE(validation["envelope"].GetBool());
 
     ::setenv("TELVARO_EBELGE_EXTRACT_DIR", folder_.c_str(), 1);
-    const auto reply = json_of(commands::open_envelope(path));
+    const auto opened = commands::open_envelope(path);
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    const auto reply = json_of(to_json(opened.value()));
     ASSERT_TRUE(reply.IsObject());
     EXPECT_EQ(text_at(reply["envelope"], "type"), "SENDERENVELOPE");
     EXPECT_EQ(text_at(reply["envelope"]["sender"], "vkn"), "9999999999");

@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "commands/commands.hpp"
+#include "signature/verdict.hpp"
 #include "support/files.hpp"
 #include "support/run_process.hpp"
 
@@ -63,10 +64,12 @@ std::string template_with(const std::string& xpath) {
 }
 
 std::string status_of(const std::string& path, std::string* reason = nullptr) {
-    const ebelge::Reply reply = ebelge::commands::verify_signature(path);
+    const auto checked = ebelge::commands::verify_signature(path);
+    if (!checked) return "failed: " + checked.error().text();
+    const std::string json = ebelge::signature::to_json(checked.value());
     rapidjson::Document verdict;
-    verdict.Parse(reply.json.c_str());
-    if (!reply.ok || !verdict.IsObject()) return "failed: " + reply.json;
+    verdict.Parse(json.c_str());
+    if (!verdict.IsObject()) return "failed: " + json;
     if (reason && verdict["reason"].IsString()) *reason = verdict["reason"].GetString();
     return verdict["status"].GetString();
 }

@@ -116,11 +116,10 @@ TEST(Relations, ReturnsBillingOrdersAndResponses) {
 TEST(Relations, SystemResponseLinesCarryTheirStatusCode) {
     EBELGE_NEEDS_CORPUS();
     ::setenv("TELVARO_EBELGE_EXTRACT_DIR", (fs::temp_directory_path() / "ebelge-relations-envelope").c_str(), 1);
-    const Reply opened = commands::open_envelope(corpus_file("gib/envelope/1_SISTEM_YANITI_POSTA_KUTUSU.xml"));
-    ASSERT_TRUE(opened.ok) << opened.json;
-    rapidjson::Document reply;
-    reply.Parse(opened.json.c_str());
-    const std::string inner = reply["documents"][0].GetString();
+    const auto opened = commands::open_envelope(corpus_file("gib/envelope/1_SISTEM_YANITI_POSTA_KUTUSU.xml"));
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    ASSERT_EQ(opened.value().paths.size(), 1u);
+    const std::string inner = opened.value().paths[0];
     const auto relations = relations_of(inner);
     ASSERT_EQ(relations.response_lines.size(), 1u);
     EXPECT_EQ(relations.response_lines[0].code, "1200");

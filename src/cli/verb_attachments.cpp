@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <rapidjson/document.h>
-
 #include "cli/inputs.hpp"
-#include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "commands/commands.hpp"
+#include "commands/relations.hpp"
 #include "io/entry_name.hpp"
 
 namespace ebelge::cli {
@@ -21,14 +20,9 @@ namespace {
 
 constexpr ValueOption kOptions[] = {{"-o", "--output"}};
 
-std::string member_text(const rapidjson::Value& object, const char* key) {
-    const auto it = object.FindMember(key);
-    return it != object.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString(), it->value.GetStringLength()) : "";
-}
-
 }  // namespace
 
-int run_attachments(CommandService& service, std::span<const std::string> args) {
+int run_attachments(CommandService&, std::span<const std::string> args) {
     std::vector<std::string> rest;
     bool list = false;
     for (const std::string& arg : args) {
@@ -55,43 +49,36 @@ int run_attachments(CommandService& service, std::span<const std::string> args) 
 
     int status = kExitOk;
     FileNameAllocator names;
-    for (const Input& input : expand_inputs(service, split.operands)) {
+    for (const Input& input : expand_inputs(split.operands)) {
         if (!input.error.empty()) {
             std::fprintf(stderr, "%s: %s\n", input.label.c_str(), input.error.c_str());
             status = kExitFailed;
             continue;
         }
-        const Reply reply = service.call_and_wait("document_relations", file_path_args(input.path));
-        rapidjson::Document relations;
-        if (reply.ok) relations.Parse(reply.json.data(), reply.json.size());
-        if (!reply.ok || relations.HasParseError() || !relations.IsObject() || !relations["attachments"].IsArray()) {
-            std::fprintf(stderr, "%s: %s\n", input.label.c_str(), reply.ok ? "unexpected reply" : json_string_text(reply.json).c_str());
+        const auto relations = commands::document_relations(input.path);
+        if (!relations) {
+            std::fprintf(stderr, "%s: %s\n", input.label.c_str(), relations.error().text().c_str());
             status = kExitFailed;
             continue;
         }
-        for (const auto& attachment : relations["attachments"].GetArray()) {
-            const unsigned index = attachment["index"].GetUint();
-            const std::string name = member_text(attachment, "file_name");
-            const bool broken = attachment["broken"].GetBool();
+        for (const AttachmentInfo& attachment : relations.value().attachments) {
+            const std::string& name = attachment.file_name;
             if (list) {
-                std::printf("%s\t%u\t%s\t%s\t%llu\t%s%s\n", input.label.c_str(), index + 1, name.c_str(),
-                            member_text(attachment, "mime_code").c_str(),
-                            static_cast<unsigned long long>(attachment["size"].GetUint64()),
-                            member_text(attachment, "description").c_str(), broken ? "\tEk bozuk" : "");
-                if (broken) status = kExitFailed;
+                std::printf("%s\t%zu\t%s\t%s\t%zu\t%s%s\n", input.label.c_str(), attachment.index + 1, name.c_str(),
+                            attachment.mime_code.c_str(), attachment.size, attachment.description.value_or("").c_str(),
+                            attachment.broken ? "\tEk bozuk" : "");
+                if (attachment.broken) status = kExitFailed;
                 continue;
             }
-            if (broken) {
+            if (attachment.broken) {
                 std::fprintf(stderr, "%s: %s: Ek bozuk\n", input.label.c_str(), name.c_str());
                 status = kExitFailed;
                 continue;
             }
-            const std::string target = folder + "/" + names.claim(flattened_file_name(name, index));
-            std::string call = "{\"filePath\":" + json_quote(input.path) + ",\"index\":" + std::to_string(index) +
-                               ",\"outputPath\":" + json_quote(target) + "}";
-            const Reply saved = service.call_and_wait("save_attachment", call);
-            if (!saved.ok) {
-                std::fprintf(stderr, "%s: %s: %s\n", input.label.c_str(), name.c_str(), json_string_text(saved.json).c_str());
+            const std::string target = folder + "/" + names.claim(flattened_file_name(name, attachment.index));
+            const auto saved = save_attachment(input.path, attachment.index, target);
+            if (!saved) {
+                std::fprintf(stderr, "%s: %s: %s\n", input.label.c_str(), name.c_str(), saved.error().text().c_str());
                 status = kExitFailed;
                 continue;
             }

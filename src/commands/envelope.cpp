@@ -1,4 +1,4 @@
-// open_envelope: splits a GİB envelope into its documents and replies with its header and their paths.
+// open_envelope: splits a GİB envelope into its documents; its header and their paths, and their JSON.
 #include "commands/commands.hpp"
 #include "commands/envelope_json.hpp"
 #include "model/json_writer.hpp"
@@ -56,11 +56,7 @@ std::string to_json(const OpenedEnvelope& envelope) {
 
 namespace commands {
 
-Reply open_envelope(const std::string& file_path) {
-    const auto opened = extract_from_envelope(file_path);
-    if (!opened) return Reply::failure(opened.error());
-    return Reply::success(to_json(opened.value()));
-}
+Result<OpenedEnvelope> open_envelope(const std::string& file_path) { return extract_from_envelope(file_path); }
 
 }  // namespace commands
 }  // namespace ebelge

@@ -171,10 +171,10 @@ Result<std::string> attachment_image(const std::string& document_path, std::size
 
 namespace commands {
 
-Reply document_relations(const std::string& file_path) {
+Result<DocumentRelations> document_relations(const std::string& file_path) {
     auto loaded = load_document(file_path);
-    if (!loaded) return Reply::failure(loaded.error());
-    return Reply::success(to_json(read_relations(loaded.value().tree)));
+    if (!loaded) return std::move(loaded).take_error();
+    return read_relations(loaded.value().tree);
 }
 
 }  // namespace commands

@@ -7,36 +7,38 @@
 namespace ebelge::dispatch {
 
 void add_relation_operations(OperationRegistry& registry) {
-    registry.add("document_relations", [](const Arguments& args) -> Reply {
+    registry.add("document_relations", [](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path.ok()) return Reply::failure(path.error());
-        return commands::document_relations(path.value());
+        if (!path.ok()) return JsonReply::failure(path.error());
+        const auto relations = commands::document_relations(path.value());
+        if (!relations) return JsonReply::failure(relations.error());
+        return JsonReply::success(to_json(relations.value()));
     });
-    registry.add("save_attachment", [](const Arguments& args) -> Reply {
+    registry.add("save_attachment", [](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path.ok()) return Reply::failure(path.error());
+        if (!path.ok()) return JsonReply::failure(path.error());
         auto output = args.string("outputPath");
-        if (!output.ok()) return Reply::failure(output.error());
+        if (!output.ok()) return JsonReply::failure(output.error());
         const rapidjson::Value& object = args.object();
         const auto index = object.IsObject() ? object.FindMember("index") : object.MemberEnd();
         if (!object.IsObject() || index == object.MemberEnd() || !index->value.IsUint()) {
-            return Reply::failure(args.refusal("index", "expected a non-negative integer"));
+            return JsonReply::failure(args.refusal("index", "expected a non-negative integer"));
         }
         const auto saved = save_attachment(path.value(), index->value.GetUint(), output.value());
-        return saved ? Reply::success("null") : Reply::failure(saved.error());
+        return saved ? JsonReply::success("null") : JsonReply::failure(saved.error());
     });
     // An image attachment's bytes as Base64, to be shown inline: {"kind", "base64"}.
-    registry.add("attachment_image", [](const Arguments& args) -> Reply {
+    registry.add("attachment_image", [](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path.ok()) return Reply::failure(path.error());
+        if (!path.ok()) return JsonReply::failure(path.error());
         const rapidjson::Value& object = args.object();
         const auto index = object.IsObject() ? object.FindMember("index") : object.MemberEnd();
         if (!object.IsObject() || index == object.MemberEnd() || !index->value.IsUint()) {
-            return Reply::failure(args.refusal("index", "expected a non-negative integer"));
+            return JsonReply::failure(args.refusal("index", "expected a non-negative integer"));
         }
         const auto image = attachment_image(path.value(), index->value.GetUint());
-        if (!image) return Reply::failure(image.error());
-        return Reply::success(image.value());
+        if (!image) return JsonReply::failure(image.error());
+        return JsonReply::success(image.value());
     });
 }
 
