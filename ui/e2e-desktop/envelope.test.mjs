@@ -12,7 +12,8 @@ const invoices = path.join(corpusDir, "gib", "invoice");
 const INNER = [
   { number: "SRM2012000086985", file: path.join(invoices, "TEVKIFAT.xml") },
   { number: "GIB2023000000001", file: path.join(invoices, "SARJ.xml") },
-  { number: "SRM2012000045142", file: path.join(invoices, "OTV.xml") },
+  // Three UUIDs: GİB's samples share one, and a batch folds repeats of a UUID.
+  { number: "GIB2016000000016", file: path.join(invoices, "IHRACAT.xml") },
 ];
 const WITH_IMAGE = { number: "GIB20090000000001", file: path.join(invoices, "BasicInvoiceValidAdditionalDocument.xml") };
 const haveCorpus = existsSync(invoices);
