@@ -63,7 +63,12 @@ function registerImageRecorder(home) {
 
 async function showTab(driver, number) {
   const tabPath = By.xpath(`//*[@role="tab"][.//*[contains(text(), "${number}")]]`);
-  await freshly(async () => (await driver.findElement(tabPath)).click());
+  // A tab beyond the strip's edge is scrolled into view first.
+  await freshly(async () => {
+    const tab = await driver.findElement(tabPath);
+    await driver.executeScript("arguments[0].scrollIntoView({ block: 'nearest', inline: 'center' })", tab);
+    await tab.click();
+  });
   await driver.wait(() => freshly(async () => (await driver.findElement(tabPath).getAttribute("aria-selected")) === "true"), WAIT);
 }
 
