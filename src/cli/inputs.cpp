@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.hpp"
+#include "parser/envelope_extraction.hpp"
 
 namespace ebelge::cli {
 
@@ -17,9 +18,30 @@ bool is_archive(const std::string& path) {
     return read && (std::memcmp(magic, "PK\x03\x04", 4) == 0 || std::memcmp(magic, "PK\x05\x06", 4) == 0);
 }
 
+// An envelope's documents, as an archive's entries are given; a user envelope, which holds no
+// e-document, is one input with a note saying so.
+void expand_envelope(const std::string& operand, std::vector<Input>& inputs) {
+    const auto opened = commands::open_envelope(operand);
+    if (!opened) {
+        inputs.push_back({operand, operand, opened.error().text()});
+        return;
+    }
+    if (opened.value().paths.empty()) {
+        inputs.push_back({operand, operand, "user envelope: account messages only, no e-document"});
+        return;
+    }
+    for (const std::string& path : opened.value().paths) {
+        inputs.push_back({path, operand + "!" + path.substr(path.rfind('/') + 1), {}});
+    }
+}
+
 std::vector<Input> expand_inputs(const std::vector<std::string>& operands) {
     std::vector<Input> inputs;
     for (const std::string& operand : operands) {
+        if (!is_archive(operand) && looks_like_envelope_file(operand)) {
+            expand_envelope(operand, inputs);
+            continue;
+        }
         if (!is_archive(operand)) {
             inputs.push_back({operand, operand, {}});
             continue;

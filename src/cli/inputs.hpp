@@ -1,6 +1,6 @@
 #pragma once
 // The documents named on a command line, for every verb that takes many: plain files as given,
-// archives by their XML entries.
+// archives by their XML entries, GİB envelopes by their documents.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,8 @@ struct Input {
     std::string error;  // an archive that could not be extracted: its error text, "[CODE] message"
 };
 
-// Each operand in order; an archive contributes its XML entries, or one input with its error.
+// Each operand in order; an archive contributes its XML entries and an envelope its documents
+// ("envelope.xml!001-Invoice.xml"), or one input with its error.
 std::vector<Input> expand_inputs(const std::vector<std::string>& operands);
 
 }  // namespace ebelge::cli

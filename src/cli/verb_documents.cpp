@@ -1,9 +1,11 @@
 // parse FILE... and validate FILE...: the document commands for people at a terminal.
 #include <cstdio>
 
+#include "cli/inputs.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
 #include "commands/commands.hpp"
+#include "parser/envelope_extraction.hpp"
 
 namespace ebelge::cli {
 
@@ -30,8 +32,24 @@ std::string validation_verdict(const Result<ValidationResult>& result, bool& val
 int run_parse(CommandService&, std::span<const std::string> args) {
     if (args.empty()) return usage_error("parse", "expects at least one FILE");
     int status = kExitOk;
+    // An envelope is read as its documents; every other operand as it is.
+    std::vector<Input> inputs;
     for (const std::string& path : args) {
-        const Result<std::string> model = commands::parse_ebelge(path);
+        if (!is_archive(path) && looks_like_envelope_file(path)) {
+            for (Input& input : expand_inputs({path})) inputs.push_back(std::move(input));
+        } else {
+            inputs.push_back({path, path, {}});
+        }
+    }
+    for (const Input& input : inputs) {
+        const std::string& path = input.label;
+        if (!input.error.empty()) {
+            std::fflush(stdout);
+            print_file_line(stderr, path, input.error);
+            status = kExitFailed;
+            continue;
+        }
+        const Result<std::string> model = commands::parse_ebelge(input.path);
         if (model) {
             std::fwrite(model.value().data(), 1, model.value().size(), stdout);
             std::fputc('\n', stdout);

@@ -10,6 +10,8 @@
 #include "checks/finding.hpp"
 #include "model/document.hpp"
 #include "model/host_error.hpp"
+#include "parser/envelope_extraction.hpp"
+#include "parser/relations_reader.hpp"
 #include "signature/verdict.hpp"
 
 namespace ebelge::commands {
@@ -34,6 +36,14 @@ Result<std::optional<XsltData>> extract_xslt(const std::string& file_path);
 
 // The archive's XML entries, extracted (io/zip_extractor.hpp).
 Result<std::vector<std::filesystem::path>> extract_from_zip(const std::string& file_path);
+
+// A GİB envelope's header and its documents, written standalone to the extraction folder
+// (parser/envelope_extraction.hpp); its JSON in commands/envelope_json.hpp.
+Result<OpenedEnvelope> open_envelope(const std::string& file_path);
+
+// What the document refers to and carries (parser/relations_reader.hpp); its JSON in
+// commands/relations.hpp.
+Result<DocumentRelations> document_relations(const std::string& file_path);
 
 // The document's signature verdict; an XmlParseError when it is not well-formed.
 Result<signature::Verdict> verify_signature(const std::string& file_path);

@@ -397,6 +397,18 @@ std::string lines_json(const std::vector<Row>& rows) {
 
 // ---- cells
 
+// The other CreditNote-rooted kinds, by the words GİB names their type codes with (GIDERPUSULASI,
+// DOVIZ…, KIYMETLIMADEN…, DEKONT…, SIGORTA…); "Alacak Belgesi" for any other code.
+static std::string_view credit_note_kind_label(std::string_view code) {
+    auto has = [code](std::string_view word) { return code.find(word) != std::string_view::npos; };
+    if (has("GIDER") && has("PUSULA")) return "e-Gider Pusulası";
+    if (has("DOVIZ")) return "e-Döviz Belgesi";
+    if (has("KIYMETLI") || has("MADEN")) return "e-Kıymetli Maden Belgesi";
+    if (has("DEKONT")) return "e-Dekont";
+    if (has("SIGORTA")) return "e-Sigorta Komisyon Gider Belgesi";
+    return "Alacak Belgesi";
+}
+
 std::string_view document_type_label(const Row& row) {
     if (!row.document_type) return "";
     // The receipts are named by their type code: an e-SMM has an invoice root, an e-MM a credit note's.
@@ -404,7 +416,7 @@ std::string_view document_type_label(const Row& row) {
     switch (*row.document_type) {
         case DocumentType::Invoice: return code == "SERBESTMESLEKMAKBUZU" ? "Serbest Meslek Makbuzu" : "Fatura";
         case DocumentType::DespatchAdvice: return "İrsaliye";
-        case DocumentType::CreditNote: return code == "MUSTAHSILMAKBUZ" ? "Müstahsil Makbuzu" : "Alacak Belgesi";
+        case DocumentType::CreditNote: return code == "MUSTAHSILMAKBUZ" ? "Müstahsil Makbuzu" : credit_note_kind_label(code);
         case DocumentType::ReceiptAdvice: return "İrsaliye Yanıtı";
         case DocumentType::ApplicationResponse: return "Uygulama Yanıtı";
     }

@@ -4,6 +4,7 @@
 #include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
 #include "parser/ebelge_reader.hpp"
+#include "parser/envelope.hpp"
 #include "parser/root_scan.hpp"
 
 namespace ebelge::commands {
@@ -16,6 +17,11 @@ ValidationResult invalid(std::string error) { return {false, std::nullopt, std::
 
 ValidationResult validation_of_root(std::string_view namespace_uri, std::string_view local_name) {
     if (const auto type = recognise_document(namespace_uri, local_name)) return {true, type, std::nullopt};
+    if (namespace_uri == kEnvelopeNamespace && local_name == kEnvelopeRoot) {
+        ValidationResult envelope = invalid("GİB envelope (StandardBusinessDocument): its documents open one by one");
+        envelope.envelope = true;
+        return envelope;
+    }
     return invalid("Unrecognized document type: namespace='" + std::string(namespace_uri) + "', element='" +
                    std::string(local_name) + "'");
 }

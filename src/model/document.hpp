@@ -230,6 +230,9 @@ struct ValidationResult {
     bool is_valid = false;
     std::optional<DocumentType> document_type;
     OptionalText error;
+    // A GİB envelope: not a document itself, but opened as an archive is (open_envelope).
+    // Written as "envelope": true only when set.
+    bool envelope = false;
 };
 
 }  // namespace ebelge

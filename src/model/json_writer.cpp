@@ -248,6 +248,10 @@ public:
             w_.Null();
         }
         field("error", r.error);
+        if (r.envelope) {
+            key("envelope");
+            w_.Bool(true);
+        }
         w_.EndObject();
     }
 

@@ -30,6 +30,15 @@ namespace {
 constexpr const char* kDsig = "http://www.w3.org/2000/09/xmldsig#";
 constexpr const char* kExt = "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
 constexpr std::string_view kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+constexpr const char* kUblSignatures = "urn:oasis:names:specification:ubl:schema:xsd:CommonSignatureComponents-2";
+constexpr const char* kUblSignatureAggregates = "urn:oasis:names:specification:ubl:schema:xsd:SignatureAggregateComponents-2";
+constexpr std::string_view kXPathTransform = "http://www.w3.org/TR/1999/REC-xpath-19991116";
+// The one XPath that OASIS UBL signatures use in place of the enveloped-signature transform: it
+// leaves out the sig:UBLDocumentSignatures container the signature sits in. Compared without
+// white space; any other expression is not evaluated.
+constexpr std::string_view kUblSignatureXPath =
+    "count(ancestor-or-self::sig:UBLDocumentSignatures|here()/ancestor::sig:UBLDocumentSignatures[1])>"
+    "count(ancestor-or-self::sig:UBLDocumentSignatures)";
 
 // xmlsec's last error on this thread, for the reason of an "unverifiable" verdict.
 thread_local std::string last_xmlsec_error;
@@ -132,7 +141,9 @@ void collect_signatures(xmlNode* node, const xmlChar* signature_name, std::vecto
     }
 }
 
-// The signatures at ext:UBLExtensions/ext:UBLExtension/ext:ExtensionContent/ds:Signature under the root.
+// The signatures at ext:UBLExtensions/ext:UBLExtension/ext:ExtensionContent/ds:Signature under the
+// root, or, as OASIS UBL places them, at …/ext:ExtensionContent/sig:UBLDocumentSignatures/
+// sac:SignatureInformation/ds:Signature.
 std::vector<xmlNode*> root_extension_signatures(xmlNode* root) {
     std::vector<xmlNode*> found;
     if (root == nullptr) return found;
@@ -148,6 +159,13 @@ std::vector<xmlNode*> root_extension_signatures(xmlNode* root) {
                 if (!is(content, kExt, "ExtensionContent")) return;
                 elements(content->children, [&](xmlNode* node) {
                     if (is(node, kDsig, "Signature")) found.push_back(node);
+                    if (!is(node, kUblSignatures, "UBLDocumentSignatures")) return;
+                    elements(node->children, [&](xmlNode* information) {
+                        if (!is(information, kUblSignatureAggregates, "SignatureInformation")) return;
+                        elements(information->children, [&](xmlNode* signature) {
+                            if (is(signature, kDsig, "Signature")) found.push_back(signature);
+                        });
+                    });
                 });
             });
         });
@@ -180,6 +198,25 @@ bool known_signature_method(std::string_view uri) {
 }
 
 std::string algorithm_of(xmlNode* node) { return node != nullptr ? attribute(node, "Algorithm").value_or("") : ""; }
+
+// The OASIS UBL transform: the XPath algorithm with exactly the standard expression (white space
+// aside), its "sig" prefix bound to the UBL signature namespace, in a signature that sits in
+// that container (else the expression would leave the signature in what is digested).
+bool is_ubl_signature_xpath(xmlDoc* doc, xmlNode* transform, xmlNode* signature) {
+    if (algorithm_of(transform) != kXPathTransform) return false;
+    xmlNode* xpath = first_element(transform->children);
+    if (!is(xpath, kDsig, "XPath") || next_element(xpath) != nullptr) return false;
+    xmlChar* content = xmlNodeGetContent(xpath);
+    std::string expression;
+    for (const xmlChar* c = content; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') expression += static_cast<char>(*c);
+    }
+    xmlFree(content);
+    if (expression != kUblSignatureXPath) return false;
+    const xmlNs* sig = xmlSearchNs(doc, xpath, BAD_CAST "sig");
+    if (sig == nullptr || std::strcmp(reinterpret_cast<const char*>(sig->href), kUblSignatures) != 0) return false;
+    return signature->parent != nullptr && is(signature->parent->parent, kUblSignatures, "UBLDocumentSignatures");
+}
 
 // The reference as it is written, and what makes it acceptable to verify.
 struct ReferenceNode {
@@ -360,6 +397,10 @@ private:
             if (xmlNode* transforms = ds_child(ref, "Transforms")) {
                 for (xmlNode* t = first_element(transforms->children); t != nullptr; t = next_element(t)) {
                     const std::string algorithm = algorithm_of(t);
+                    if (is(t, kDsig, "Transform") && uri->empty() && is_ubl_signature_xpath(doc_, t, signature_)) {
+                        enveloped = true;  // it leaves the signature out as the enveloped transform does
+                        continue;
+                    }
                     if (!is(t, kDsig, "Transform") || (algorithm != kEnveloped && !known_c14n(algorithm))) {
                         problem = Unverifiable{"unsupported transform \"" + algorithm + "\" in reference \"" + *uri + "\""};
                         break;

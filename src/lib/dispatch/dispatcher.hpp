@@ -41,12 +41,17 @@ private:
 };
 
 // The document commands, each taking `filePath`, in dispatch order:
-// parse_ebelge, validate_xml, extract_xslt, extract_from_zip, verify_signature, read_document (the first three in one reply).
+// parse_ebelge, validate_xml, extract_xslt, extract_from_zip, verify_signature, read_document (the first three in one reply),
+// open_envelope.
 OperationRegistry document_operations();
 
 // document_list_rows {filePaths} and export_document_list {filePaths, format, outputPath}
 // (docs/document-list.md), added to `registry`.
 void add_document_list_operations(OperationRegistry& registry);
+
+// document_relations {filePath} (a document's references, response lines and attachments) and
+// save_attachment {filePath, index, outputPath} and attachment_image {filePath, index}, added to `registry`.
+void add_relation_operations(OperationRegistry& registry);
 
 // The document commands followed by `transform_xslt` {xml, xslt, ticket?}, `cancel_transform`
 // {ticket} and the document list's two: what the page may call.

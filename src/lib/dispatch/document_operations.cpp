@@ -2,6 +2,7 @@
 // the typed answer out as JSON.
 #include "checks/report_json.hpp"
 #include "commands/commands.hpp"
+#include "commands/envelope_json.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/document_replies.hpp"
 #include "model/json_writer.hpp"
@@ -70,6 +71,12 @@ JsonReply check_document(const std::string& file_path) {
     return JsonReply::success(checks::to_json(report.value()));
 }
 
+JsonReply open_envelope(const std::string& file_path) {
+    const auto opened = commands::open_envelope(file_path);
+    if (!opened) return JsonReply::failure(opened.error());
+    return JsonReply::success(to_json(opened.value()));
+}
+
 OperationRegistry document_operations() {
     OperationRegistry registry;
     registry.add("parse_ebelge", with_file_path(&parse_ebelge));
@@ -79,6 +86,7 @@ OperationRegistry document_operations() {
     registry.add("verify_signature", with_file_path(&verify_signature));
     registry.add("read_document", with_file_path(&read_document));
     registry.add("check_document", with_file_path(&check_document));
+    registry.add("open_envelope", with_file_path(&open_envelope));
     return registry;
 }
 

@@ -37,6 +37,7 @@ OperationRegistry host_operations() {
         },
         Immediacy::immediate);
     add_document_list_operations(registry);
+    add_relation_operations(registry);
     return registry;
 }
 

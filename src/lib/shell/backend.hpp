@@ -76,6 +76,26 @@ public:
         }
         return open_url_impl(url);
     }
+    // open file: hands a file this program wrote into its private folder to the system's default
+    // application for its kind (never runs it). Only the shell calls it, with a path it made.
+    Result<Done> open_private_file(const std::string& path) { return open_url_impl(file_uri(path)); }
+    // "file://" and the path, every byte but unreserved ones and "/" percent-encoded.
+    static std::string file_uri(const std::string& path) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        std::string uri = "file://";
+        for (const char c : path) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~' || c == '/') {
+                uri += c;
+            } else {
+                uri += '%';
+                uri += hex[u >> 4];
+                uri += hex[u & 15];
+            }
+        }
+        return uri;
+    }
     // print: A4, through the system's print dialog or to a PDF file. A PDF is written beside its
     // target first and put in place only when whole, so a failure leaves no file behind.
     void print(const PrintRequest& request, Printed done) { print_impl(request, std::move(done)); }

@@ -18,9 +18,12 @@ using dispatch::JsonReply;
 // The window's own operations. With the dispatcher's commands they are the whole permission
 // list: the page can call nothing else.
 // print_batch_next and print_batch_done answer only in the headless batch mode.
-inline constexpr std::array<std::string_view, 10> kWindowOperations = {
+// open_attachment {filePath, index}: an attachment written to the private folder and handed to the
+// system's default application.
+inline constexpr std::array<std::string_view, 11> kWindowOperations = {
     "open_file_dialog", "save_file_dialog", "open_url",   "toggle_maximize",   "listen_event",
-    "unlisten_event",   "settle_page",      "print_page", "print_batch_next", "print_batch_done"};
+    "unlisten_event",   "settle_page",      "print_page", "print_batch_next", "print_batch_done",
+    "open_attachment"};
 
 bool is_window_operation(std::string_view name);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/relations.hpp"
 #include "io/text_decoders.hpp"
 #include "lib/shell/event_hub.hpp"
 #include "lib/shell/print.hpp"
@@ -41,6 +42,16 @@ void Shell::run_window_operation(std::string_view name, const rapidjson::Value& 
         const std::string url(args["url"].GetString(), args["url"].GetStringLength());
         const Result<Done> opened = backend_.open_url(url);
         return answer(reply, opened ? JsonReply::success("null") : JsonReply::failure(opened.error().message));
+    }
+    if (name == "open_attachment") {
+        const bool well_formed = args.IsObject() && args.HasMember("filePath") && args["filePath"].IsString() &&
+                                 args.HasMember("index") && args["index"].IsUint();
+        if (!well_formed) return answer(reply, JsonReply::failure("invalid args `filePath`, `index` for command `open_attachment`"));
+        const std::string path(args["filePath"].GetString(), args["filePath"].GetStringLength());
+        const Result<std::string> staged = stage_attachment(path, args["index"].GetUint());
+        if (!staged) return answer(reply, JsonReply::failure(staged.error()));
+        const Result<Done> opened = backend_.open_private_file(staged.value());
+        return answer(reply, opened ? JsonReply::success(json_string(staged.value())) : JsonReply::failure(opened.error().message));
     }
     if (name == "toggle_maximize") {
         const bool maximized = backend_.window_state() == WindowState::Maximized;

@@ -1,7 +1,11 @@
 // The interface's root: header, tab strip, the main area for the active tab, status strip and
 // the drop overlay. While shown it listens for path events and installs the window input.
 // It composes the features: promotions enter only through the slots it fills here.
-import { memo, useDeferredValue, useEffect, useState, type ReactNode } from "react";
+import { memo, useDeferredValue, useEffect, useMemo, useState, type ReactNode } from "react";
+import { EnvelopeCard, EnvelopeSummary } from "../features/envelope";
+import { AttachmentsCard } from "../features/attachments";
+import { RelatedDocumentsCard, SystemResponseCard } from "../features/references";
+import type { DocumentRelations } from "../shared/types/model";
 import { DropOverlay } from "./chrome/DropOverlay";
 import { Header } from "./chrome/Header";
 import { StatusStrip } from "./chrome/StatusStrip";
@@ -147,9 +151,45 @@ function TabView({ entry }: { entry: FileEntry }) {
     case "error":
       return <ErrorView error={entry.error ?? UNKNOWN_ERROR} fileName={entry.fileName} />;
     case "parsed":
-      if (!entry.document) return null;
-      return <DetailedView key={entry.id} entry={entry} slots={DETAILED_SLOTS} />;
+      if (!entry.document) return entry.envelope ? <EnvelopeSummary envelope={entry.envelope} /> : null;
+      return <ParsedView key={entry.id} entry={entry} />;
   }
+}
+
+// What the document refers to and carries, asked of the host once the tab is shown.
+function useDocumentRelations(filePath: string): DocumentRelations | null {
+  const { platform } = useAppServices();
+  const [relations, setRelations] = useState<DocumentRelations | null>(null);
+  useEffect(() => {
+    let live = true;
+    platform.documentRelations?.(filePath).then(
+      (r) => live && r && Array.isArray(r.references) && setRelations(r),
+      () => undefined, // nothing to show beside the document
+    );
+    return () => void (live = false);
+  }, [platform, filePath]);
+  return relations;
+}
+
+// The detailed view with the cards of what the document came in, refers to and carries above its own.
+function ParsedView({ entry }: { entry: FileEntry }) {
+  const envelope = entry.envelope ?? null;
+  const relations = useDocumentRelations(entry.filePath);
+  const slots = useMemo<DetailedSlots>(
+    () => ({
+      ...DETAILED_SLOTS,
+      top: () => (
+        <>
+          {envelope && slot(<EnvelopeCard envelope={envelope} />)}
+          {relations && slot(<SystemResponseCard lines={relations.response_lines} />)}
+          {relations && slot(<RelatedDocumentsCard references={relations.references} self={entry.id} />)}
+          {relations && slot(<AttachmentsCard filePath={entry.filePath} attachments={relations.attachments} />)}
+        </>
+      ),
+    }),
+    [envelope, relations, entry.id, entry.filePath],
+  );
+  return <DetailedView entry={entry} slots={slots} />;
 }
 
 // The window's keys and drag counter read the whole store: kept in a component of their own so

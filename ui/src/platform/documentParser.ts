@@ -11,6 +11,8 @@ export interface ParseResult {
   error: string | null;
   // The document checks, when the host gave them with the document.
   checks?: CheckReport | null;
+  // The file is a GİB envelope: it is opened as an archive is, not read as a document.
+  envelope?: boolean;
 }
 
 export interface DocumentParser {
@@ -24,6 +26,7 @@ export const INVALID_XML = "Gecersiz XML dosyasi";
 async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>, filePath: string): Promise<ParseResult> {
   try {
     const { validation, document, document_error, xslt, checks } = await readDocument(filePath);
+    if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
     return { document, xsltData: xslt ?? null, error: null, ...(checks ? { checks } : {}) };
@@ -40,6 +43,7 @@ export function createDocumentParser(platform: Platform): DocumentParser {
       let stylesheet: Promise<XsltData | null> | null = null;
       try {
         const validation = await platform.validateXml(filePath);
+        if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
         if (!validation.is_valid) {
           return { document: null, xsltData: null, error: validation.error || INVALID_XML };
         }

@@ -1,7 +1,9 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
-import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../shared/types/model";
+import type {
+  DocumentRelations, EBelgeDocument, EnvelopeOpening, SignatureVerdict, ValidationResult, XsltData,
+} from "../shared/types/model";
 import type { CheckReport } from "../shared/types/checks";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
@@ -64,6 +66,17 @@ export interface Platform {
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
   extractXslt(filePath: string): Promise<XsltData | null>;
   extractFromZip(filePath: string): Promise<string[]>;
+  // A GİB envelope: its header, and its documents written standalone to the extraction folder.
+  openEnvelope?(filePath: string): Promise<EnvelopeOpening>;
+  // The documents it refers to, a response's status lines and its attachments.
+  documentRelations?(filePath: string): Promise<DocumentRelations>;
+  // Writes attachment `index` to `outputPath` (chosen with the save dialog); a broken one writes nothing.
+  saveAttachment?(filePath: string, index: number, outputPath: string): Promise<void>;
+  // Writes an openable attachment to the private folder and hands it to the system's default
+  // application; resolves with where it was written.
+  openAttachment?(filePath: string, index: number): Promise<string>;
+  // An image attachment's bytes, to show it inline.
+  attachmentImage?(filePath: string, index: number): Promise<{ kind: string; base64: string }>;
   // The three above in one call: one round trip per document in a batch.
   readDocument?(filePath: string): Promise<DocumentReading>;
   // Checks the document's signature on the host's workers.
@@ -121,6 +134,14 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     parseEBelge: (filePath) => command<EBelgeDocument>("parse_ebelge", filePath),
     extractXslt: (filePath) => command<XsltData | null>("extract_xslt", filePath),
     extractFromZip: (filePath) => command<string[]>("extract_from_zip", filePath),
+    openEnvelope: (filePath) => command<EnvelopeOpening>("open_envelope", filePath),
+    documentRelations: (filePath) => command<DocumentRelations>("document_relations", filePath),
+    async saveAttachment(filePath, index, outputPath) {
+      await transport.invoke("save_attachment", { filePath, index, outputPath });
+    },
+    attachmentImage: (filePath, index) =>
+      transport.invoke("attachment_image", { filePath, index }) as Promise<{ kind: string; base64: string }>,
+    openAttachment: (filePath, index) => transport.invoke("open_attachment", { filePath, index }) as Promise<string>,
     readDocument: (filePath) => command<DocumentReading>("read_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>

@@ -24,7 +24,7 @@ describe("heading card", () => {
   });
 
   it("leaves out an unknown profile, shows an unknown type as its code and '-' without a date", () => {
-    renderDocument(makeInvoice({ profile_id: "KAMU", invoice_type_code: "TICARIFATURA", issue_date: "", issue_time: null }));
+    renderDocument(makeInvoice({ profile_id: "BILINMEYEN", invoice_type_code: "TICARIFATURA", issue_date: "", issue_time: null }));
     const card = screen.getByTestId("heading-card");
     expect(texts(card, ".eb-badge")).toEqual(["TICARIFATURA", "UBL-TR 2.1", "TRY"]);
     expect(card.querySelector(".dv-heading__date")!.textContent).toBe("-");

@@ -34,6 +34,8 @@ function SignatureSection({ signature }: { signature: EBelgeDocument["signature"
 
 /** What the layout draws inside the detailed view, for the document shown. */
 export interface DetailedSlots {
+  /** Under the heading card: what the document came in and what it refers to. */
+  top?: (document: EBelgeDocument) => ReactNode;
   /** Under the document's cards. */
   end?: (document: EBelgeDocument) => ReactNode;
   /** In the sidebar, under the totals. */
@@ -187,6 +189,7 @@ function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = f
     <div className="dv-grid">
       <div className="dv-main">
         <HeadingCard document={document} />
+        {!print && slots.top?.(document)}
         {response?.document_responses?.map((r, i) => <VerdictCard key={i} response={r} index={i} />)}
         {checks && !print && checks.status === "errors" && <ChecksCard report={checks} onShowLine={onShowLine} />}
         <div className="dv-parties">

@@ -152,7 +152,7 @@ describe("rows of every kind", () => {
   it.each<[string, FileEntry["document"], string, string, string | null]>([
     ["e-SMM", makeSmm(), "Serbest Meslek Makbuzu · e-Arşiv Belge", "Bursa Tekstil A.Ş.", "1000.00"],
     ["e-MM", makeCreditNote(), "Müstahsil Makbuzu · e-Arşiv Belge", "Çiftçi Ali Yılmaz", "97.00"],
-    ["receipt advice", makeReceiptAdvice(), "İrsaliye Yanıtı · TEMELIRSALIYE", "Sevk Eden Lojistik", null],
+    ["receipt advice", makeReceiptAdvice(), "İrsaliye Yanıtı · Temel İrsaliye", "Sevk Eden Lojistik", null],
     ["application response", makeApplicationResponse("RED"), "Uygulama Yanıtı · RED", "BBB Anonim Şirketi", null],
   ])("a %s has its kind, its seller and an amount where it has one", (_, document, kind, seller, payable) => {
     const row = rowOf(entry("k", document), 0);

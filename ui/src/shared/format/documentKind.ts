@@ -2,6 +2,7 @@
 // receipts (e-SMM on an invoice root, e-MM on a credit note root) and the two answers get theirs,
 // so that no invoice wording reaches a document that is not an invoice.
 import type { EBelgeDocument } from "../types/model";
+import { creditNoteKindTitle } from "./labels";
 
 export type DocumentKindId = "invoice" | "smm" | "despatch" | "emm" | "creditnote" | "receipt" | "response";
 
@@ -39,8 +40,12 @@ export function documentKind(doc: EBelgeDocument): DocumentKind {
   switch (doc.document_type) {
     case "Invoice":
       return doc.invoice_type_code === SMM_TYPE_CODE ? SMM : INVOICE;
-    case "CreditNote":
-      return doc.credit_note_type_code === EMM_TYPE_CODE ? EMM : CREDIT_NOTE;
+    case "CreditNote": {
+      if (doc.credit_note_type_code === EMM_TYPE_CODE) return EMM;
+      // e-Gider Pusulası, e-Döviz, e-Kıymetli Maden, e-Dekont, e-Sigorta komisyon gider belgesi.
+      const title = creditNoteKindTitle(doc.credit_note_type_code);
+      return title ? { ...CREDIT_NOTE, label: title } : CREDIT_NOTE;
+    }
     case "DespatchAdvice":
       return DESPATCH;
     case "ReceiptAdvice":

@@ -9,6 +9,7 @@ import {
   formatDate,
   formatQuantity,
   invoiceTypeLabel,
+  creditNoteKindTitle,
   isPositiveDecimal,
   readNumber,
   profileLabel,
@@ -141,10 +142,36 @@ describe("code labels", () => {
 
   it("has no profile label for unknown, lower-case or prototype codes", () => {
     expect(profileLabel("ticarifatura")).toBeUndefined();
-    expect(profileLabel("KAMU")).toBeUndefined();
+    expect(profileLabel("kamu")).toBeUndefined();
     expect(profileLabel("constructor")).toBeUndefined();
     expect(profileLabel(null)).toBeUndefined();
-    expect(Object.keys(PROFILE_LABELS)).toHaveLength(7);
+    expect(Object.keys(PROFILE_LABELS)).toHaveLength(17);
+  });
+
+  // Every profile and invoice type code in GİB's current lists has a label of its own.
+  it("labels every code of GİB's current lists", () => {
+    const profiles = ["TICARIFATURA", "TEMELFATURA", "YOLCUBERABERFATURA", "IHRACAT", "OZELFATURA", "KAMU", "HKS", "ENERJI",
+      "ILAC_TIBBICIHAZ", "YATIRIMTESVIK", "IDIS", "EARSIVFATURA", "TEMELIRSALIYE", "HKSIRSALIYE", "IDISIRSALIYE"];
+    for (const code of profiles) expect(profileLabel(code), code).toBeTruthy();
+    const types = ["SATIS", "IADE", "TEVKIFAT", "TEVKIFATIADE", "ISTISNA", "OZELMATRAH", "IHRACKAYITLI", "SGK", "KOMISYONCU",
+      "HKSSATIS", "HKSKOMISYONCU", "KONAKLAMAVERGISI", "SARJ", "SARJANLIK", "TEKNOLOJIDESTEK", "YTBSATIS", "YTBIADE",
+      "YTBISTISNA", "YTBTEVKIFAT", "YTBTEVKIFATIADE"];
+    for (const code of types) expect(invoiceTypeLabel(code), code).not.toBe(code);
+    expect(new Set(types.map(invoiceTypeLabel)).size).toBe(types.length);
+    expect(profileLabel("KAMU")).toBe("Kamu Faturası");
+    expect(invoiceTypeLabel("SARJANLIK")).toBe("Anlık Şarj Faturası");
+  });
+
+  it.each([
+    ["GIDERPUSULASI", "e-Gider Pusulası"],
+    ["DOVIZ", "e-Döviz Belgesi"],
+    ["KIYMETLIMADEN", "e-Kıymetli Maden Belgesi"],
+    ["DEKONT", "e-Dekont"],
+    ["SIGORTAKOMISYONGIDERBELGESI", "e-Sigorta Komisyon Gider Belgesi"],
+    ["MUSTAHSILMAKBUZ", undefined],
+    ["SATIS", undefined],
+  ])("credit note kind %s → %s", (code, title) => {
+    expect(creditNoteKindTitle(code)).toBe(title);
   });
 
   it.each([
@@ -179,7 +206,7 @@ describe("code labels", () => {
   });
 
   it("has exactly the listed codes", () => {
-    expect(Object.keys(INVOICE_TYPE_LABELS)).toHaveLength(12);
+    expect(Object.keys(INVOICE_TYPE_LABELS)).toHaveLength(22);
     expect(Object.keys(UNIT_LABELS)).toHaveLength(26);
     expect(unitLabel(null)).toBe("");
   });

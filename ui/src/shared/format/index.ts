@@ -11,5 +11,6 @@ export {
   invoiceTypeLabel,
   profileLabel,
   unitLabel,
+  creditNoteKindTitle,
 } from "./labels";
 export { documentKind, type DocumentKind, type DocumentKindId } from "./documentKind";

@@ -7,6 +7,7 @@
 // are applied to the store once per frame.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
 import type { Action, Dispatch, SignatureCheck } from "./types";
+import type { EnvelopeInfo, EnvelopeOpening } from "../types/model";
 import type { DocumentParser, ParseResult } from "../../platform/documentParser";
 import { failureText, fileNameOf, isInterfaceException } from "../../platform/failureText";
 import type { DialogFilter, Platform } from "../../platform/platform";
@@ -37,6 +38,7 @@ export const DIALOG_FILTERS: DialogFilter[] = [
 ];
 
 export const ZIP_OPEN_FAILED = "ZIP dosyasi acilamadi";
+export const ENVELOPE_OPEN_FAILED = "Zarf açılamadı";
 export const DOCUMENT_NOT_READ = "Belge ayristirilamadi";
 export const SIGNATURE_NOT_CHECKED = "İmza denetlenemedi";
 
@@ -74,6 +76,8 @@ type Outcome =
   | { kind: "document"; result: ParseResult }
   | { kind: "archive"; paths: string[] }
   | { kind: "archive-failed"; failure: unknown }
+  // A GİB envelope: its documents open as an archive's entries do.
+  | { kind: "envelope"; opening: EnvelopeOpening }
   | { kind: "cancelled" };
 
 // One top-level batch: its cancel flag and its counts.
@@ -86,10 +90,16 @@ interface Batch {
   shown: boolean;
 }
 
-function loading(batch: Batch, id: string, path: string): Action {
+function loading(batch: Batch, id: string, path: string, envelope: EnvelopeInfo | null): Action {
   const background = batch.shown;
   batch.shown = true;
-  return { type: "FILE_LOADING", payload: { id, filePath: path, fileName: fileNameOf(path), background } };
+  const payload = { id, filePath: path, fileName: fileNameOf(path), background };
+  return { type: "FILE_LOADING", payload: envelope ? { ...payload, envelope } : payload };
+}
+
+function isOpening(value: unknown): value is EnvelopeOpening {
+  const v = value as EnvelopeOpening | null;
+  return !!v && typeof v === "object" && !!v.envelope && typeof v.envelope === "object" && Array.isArray(v.documents);
 }
 
 const BATCH_FRAME_MS = 100;
@@ -149,7 +159,17 @@ export function createFileHandler(
   function start(path: string, batch: Batch): Promise<Outcome> {
     return limit(async (): Promise<Outcome> => {
       if (batch.cancelled) return { kind: "cancelled" };
-      if (!isArchive(path)) return { kind: "document", result: await parser.parseFile(path) };
+      if (!isArchive(path)) {
+        const result = await parser.parseFile(path);
+        if (!result.envelope || !platform.openEnvelope) return { kind: "document", result };
+        try {
+          const opening = await platform.openEnvelope(path);
+          if (!isOpening(opening)) return { kind: "archive-failed", failure: ENVELOPE_OPEN_FAILED };
+          return { kind: "envelope", opening };
+        } catch (failure) {
+          return { kind: "archive-failed", failure };
+        }
+      }
       try {
         const inner = await platform.extractFromZip(path);
         // A reply that is no list of paths is a failed archive like any other.
@@ -163,7 +183,7 @@ export function createFileHandler(
 
   function archiveFailed(path: string, failure: unknown, dispatch: Dispatch, batch: Batch) {
     const id = newId();
-    dispatch(loading(batch, id, path));
+    dispatch(loading(batch, id, path, null));
     const error = isInterfaceException(failure) && failure.message ? failure.message : ZIP_OPEN_FAILED;
     dispatch({ type: "FILE_ERROR", payload: { id, error } });
   }
@@ -203,8 +223,9 @@ export function createFileHandler(
     dispatch({ type: "SIGNATURE_CHECKED", payload: { id, signature } });
   }
 
-  // One list of paths with its own seen set; an archive's documents are such a list of their own.
-  async function runList(paths: string[], dispatch: Dispatch, batch: Batch) {
+  // One list of paths with its own seen set; an archive's documents are such a list of their own,
+  // and so are an envelope's, each tab knowing the envelope it came in.
+  async function runList(paths: string[], dispatch: Dispatch, batch: Batch, envelope: EnvelopeInfo | null = null) {
     const seen = new Set<string>();
     const pending: (Promise<Outcome> | undefined)[] = [];
     const ahead = slots * 2;
@@ -229,11 +250,27 @@ export function createFileHandler(
         } else {
           // The tab shows its loading state from the moment it is the next one in order.
           const id = newId();
-          dispatch(loading(batch, id, path));
+          const wasShown = batch.shown;
+          dispatch(loading(batch, id, path, envelope));
           const outcome = await pending[i]!;
           pending[i] = undefined;
           if (outcome.kind === "document") documentDone(id, path, outcome.result, dispatch, seen);
-          else dispatch({ type: "CLOSE_TAB", payload: { id } }); // cancelled before it started
+          else if (outcome.kind === "envelope" && outcome.opening.documents.length === 0) {
+            // A user envelope holds no e-document: its tab shows what it asks for.
+            batch.shown = wasShown;
+            dispatch(loading(batch, id, path, outcome.opening.envelope));
+            dispatch({ type: "ENVELOPE_SHOWN", payload: { id } });
+          } else if (outcome.kind === "envelope") {
+            // The envelope's tab gives way to one tab for each of its documents.
+            dispatch({ type: "CLOSE_TAB", payload: { id } });
+            batch.shown = wasShown;
+            finished = 0;
+            batch.total += outcome.opening.documents.length - 1;
+            notify();
+            await runList(outcome.opening.documents, dispatch, batch, outcome.opening.envelope);
+          } else if (outcome.kind === "archive-failed") {
+            dispatch({ type: "FILE_ERROR", payload: { id, error: `${ENVELOPE_OPEN_FAILED}: ${failureText(outcome.failure)}` } });
+          } else dispatch({ type: "CLOSE_TAB", payload: { id } }); // cancelled before it started
         }
       } catch {
         // Nothing above throws by design; a failed dispatch must still not stop the batch.

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { appReducer, initialState } from "./reducer";
 import type { Action } from "./types";
-import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
+import type { EBelgeDocument, EnvelopeInfo, EnvelopeOpening, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import { createDocumentParser } from "../../platform/documentParser";
 import { DIALOG_FILTERS, createFileHandler } from "./fileHandler";
 import type { Platform } from "../../platform/platform";
@@ -25,6 +25,7 @@ interface FakeFile {
   xslt?: Reply;
   zip?: Reply;
   verify?: Reply;
+  envelope?: Reply;
 }
 
 // Each command answers from the file table after `delay` turns of the event loop.
@@ -45,6 +46,7 @@ function fakeBridge(
     parseEBelge: (p) => answer("parse", p, file(p).parse) as Promise<EBelgeDocument>,
     extractXslt: (p) => answer("xslt", p, file(p).xslt ?? null) as Promise<XsltData | null>,
     extractFromZip: (p) => answer("zip", p, file(p).zip) as Promise<string[]>,
+    openEnvelope: (p) => answer("envelope", p, file(p).envelope) as Promise<EnvelopeOpening>,
     verifySignature: (p) => answer("verify", p, file(p).verify ?? unsigned) as Promise<SignatureVerdict>,
     transformXslt: () => Promise.reject("not used by the pipeline"),
     cancelTransform: () => Promise.reject("not used by the pipeline"),
@@ -347,4 +349,57 @@ describe("openFilePicker", () => {
       await h.handler.openFilePicker(h.dispatch);
       expect(h.actions).toEqual([]);
     });
+});
+
+describe("openFiles: GİB envelopes", () => {
+  const header: EnvelopeInfo = {
+    type: "SENDERENVELOPE", instance_id: "e-1", created: "2026-01-02T10:00:00", type_version: "1.2",
+    sender: { alias: "urn:mail:gb@a", title: "A A.Ş.", vkn: "1234567890" },
+    receiver: { alias: "urn:mail:pk@b", title: "", vkn: "9876543210" },
+    user_accounts: [],
+  };
+  const isEnvelope: ValidationResult = { is_valid: false, document_type: null, error: "envelope", envelope: true };
+
+  it.each([false, true])("opens the documents in order, each tab knowing its envelope (one call: %s)", async (oneCall) => {
+    const h = harness({
+      "/zarf.xml": { validate: isEnvelope, envelope: { envelope: header, documents: ["/e/001-Invoice.xml", "/e/002-Invoice.xml", "/e/003-Invoice.xml"] } },
+      "/e/001-Invoice.xml": { parse: invoice("a") },
+      "/e/002-Invoice.xml": { parse: invoice("b") },
+      "/e/003-Invoice.xml": { parse: invoice("a") },
+      "/after.xml": { parse: invoice("a") },
+    }, { oneCall });
+    await h.handler.openFiles(["/zarf.xml", "/after.xml"], h.dispatch);
+    expect(h.log()).toEqual([
+      "FILE_LOADING id1 zarf.xml", "CLOSE_TAB id1",
+      "FILE_LOADING id2 001-Invoice.xml", "FILE_PARSED id2",
+      "FILE_LOADING id3 002-Invoice.xml", "FILE_PARSED id3",
+      // the envelope's documents are folded among themselves, as an archive's are
+      "FILE_LOADING id4 003-Invoice.xml", "CLOSE_TAB id4",
+      "FILE_LOADING id5 after.xml", "FILE_PARSED id5",
+    ]);
+    const loading = h.actions.filter((a) => a.type === "FILE_LOADING").map((a) => (a.payload as { envelope?: EnvelopeInfo }).envelope);
+    expect(loading).toEqual([undefined, header, header, header, undefined]);
+    // The state: three tabs in order, each with the "Zarf" data; the envelope's own tab is gone.
+    const state = h.actions.reduce(appReducer, initialState);
+    expect(state.tabOrder).toEqual(["id2", "id3", "id5"]);
+    expect(state.files.id2.envelope).toEqual(header);
+    expect(state.files.id5.envelope).toBeUndefined();
+  });
+
+  it("shows a user envelope as one tab, not as an error", async () => {
+    const users = { ...header, type: "USERENVELOPE", user_accounts: [
+      { action: "ProcessUserAccount", user_id: "1234567890", name: "A A.Ş.", role_code: "PK", role_name: "Posta Kutusu", alias: "urn:mail:pk@a" },
+    ] };
+    const h = harness({ "/kullanici.xml": { validate: isEnvelope, envelope: { envelope: users, documents: [] } } });
+    await h.handler.openFiles(["/kullanici.xml"], h.dispatch);
+    const state = h.actions.reduce(appReducer, initialState);
+    expect(state.tabOrder).toEqual(["id1"]);
+    expect(state.files.id1).toMatchObject({ status: "parsed", document: null, error: null, envelope: users });
+  });
+
+  it("names a failed envelope on its own tab", async () => {
+    const h = harness({ "/zarf.xml": { validate: isEnvelope, envelope: reject("[NOT_FOUND] No documents found in the envelope") } });
+    await h.handler.openFiles(["/zarf.xml"], h.dispatch);
+    expect(h.log()).toEqual(["FILE_LOADING id1 zarf.xml", "FILE_ERROR id1 Zarf açılamadı: [NOT_FOUND] No documents found in the envelope"]);
+  });
 });

@@ -1,5 +1,6 @@
 // The pure transition function of the interface store: (state, action) -> new state.
 // Unchanged file entries are shared between the old and the new state.
+import type { EnvelopeInfo } from "../types/model";
 import type { Action, AppState, DeferredFocus, FileEntry } from "./types";
 
 export const initialState: AppState = {
@@ -13,15 +14,17 @@ export const initialState: AppState = {
 };
 
 // The entries the file actions make; shared by the one-action and the many-action paths.
-function loadingEntry({ id, filePath, fileName }: { id: string; filePath: string; fileName: string }): FileEntry {
-  return {
+function loadingEntry({ id, filePath, fileName, envelope }: { id: string; filePath: string; fileName: string; envelope?: EnvelopeInfo | null }): FileEntry {
+  const entry: FileEntry = {
     id, filePath, fileName, status: "loading", document: null, xsltData: null, error: null,
     signature: { phase: "pending" },
   };
+  if (envelope) entry.envelope = envelope;
+  return entry;
 }
 
 // The answers about a file already open: each changes its entry, if it is still open.
-type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" }>;
+type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" | "ENVELOPE_SHOWN" }>;
 
 function answered(entry: FileEntry, action: AnswerAction): FileEntry {
   switch (action.type) {
@@ -33,6 +36,8 @@ function answered(entry: FileEntry, action: AnswerAction): FileEntry {
       return { ...entry, status: "error", error: action.payload.error };
     case "SIGNATURE_CHECKED":
       return { ...entry, signature: action.payload.signature };
+    case "ENVELOPE_SHOWN":
+      return { ...entry, status: "parsed", document: null, xsltData: null, error: null };
   }
 }
 
@@ -92,7 +97,8 @@ export function appReducer(state: AppState, action: Action): AppState {
     }
     case "FILE_PARSED":
     case "FILE_ERROR":
-    case "SIGNATURE_CHECKED": {
+    case "SIGNATURE_CHECKED":
+    case "ENVELOPE_SHOWN": {
       const { id } = action.payload;
       const entry = state.files[id];
       if (!entry) return state; // closed while it was read or checked
@@ -173,7 +179,8 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
       }
       case "FILE_PARSED":
       case "FILE_ERROR":
-      case "SIGNATURE_CHECKED": {
+      case "SIGNATURE_CHECKED":
+      case "ENVELOPE_SHOWN": {
         const { id } = action.payload;
         const f = own();
         const entry = f[id];

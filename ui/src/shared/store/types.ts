@@ -1,5 +1,5 @@
 // The interface state, its file entries and the actions.
-import type { EBelgeDocument, SignatureVerdict, XsltData } from "../types/model";
+import type { EBelgeDocument, EnvelopeInfo, SignatureVerdict, XsltData } from "../types/model";
 import type { CheckReport } from "../types/checks";
 
 export type FileStatus = "loading" | "parsed" | "error";
@@ -24,6 +24,9 @@ export interface FileEntry {
   checks?: CheckReport | null;
   // Read entry.signature.phase === "done" ? entry.signature.verdict.status : … for the verdict.
   signature: SignatureCheck;
+  // The GİB envelope the document came in. A user envelope is a tab of its own: parsed, with
+  // this and no document.
+  envelope?: EnvelopeInfo | null;
 }
 
 // While batches open documents in the background: the tab and view mode they would have shown
@@ -49,7 +52,9 @@ export interface AppState {
 
 export type Action =
   // `background`: the tab is added without being shown (a later document of a batch), unless no tab is shown.
-  | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string; background?: boolean } }
+  | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string; background?: boolean; envelope?: EnvelopeInfo | null } }
+  // A user envelope (account opening or closing) read: its tab shows a summary.
+  | { type: "ENVELOPE_SHOWN"; payload: { id: string } }
   | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null; checks?: CheckReport | null } }
   | { type: "FILE_ERROR"; payload: { id: string; error: string } }
   | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }

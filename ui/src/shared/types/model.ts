@@ -186,6 +186,81 @@ export interface ValidationResult {
   is_valid: boolean;
   document_type: DocumentType | null;
   error: string | null;
+  // A GİB envelope: not a document itself; its documents open as an archive's do.
+  envelope?: boolean;
+}
+
+// A GİB envelope's sender or receiver: its alias and the contacts it names.
+export interface EnvelopeParty {
+  alias: string;
+  title: string;
+  vkn: string;
+}
+
+// One account of a user envelope (account opening or closing).
+export interface EnvelopeUserAccount {
+  action: string;
+  user_id: string;
+  name: string;
+  role_code: string;
+  role_name: string;
+  alias: string;
+}
+
+// The header of the envelope a document came in (host command `open_envelope`).
+export interface EnvelopeInfo {
+  type: string;
+  instance_id: string;
+  created: string;
+  type_version: string;
+  sender: EnvelopeParty;
+  receiver: EnvelopeParty;
+  user_accounts: EnvelopeUserAccount[];
+}
+
+// What a document refers to and carries (host command `document_relations`).
+export type RelationRole =
+  | "order" | "despatch" | "billing" | "returned" | "contract" | "receipt" | "originator" | "additional"
+  | "answered_despatch" | "answered";
+
+export interface RelatedDocument {
+  role: RelationRole;
+  id: string;
+  uuid: string | null;
+  issue_date: string | null;
+  type_code: string | null;
+  type: string | null;
+  description: string | null;
+}
+
+export interface ResponseLine {
+  code: string;
+  description: string | null;
+  reference_id: string | null;
+}
+
+export interface AttachmentInfo {
+  index: number;
+  file_name: string;
+  mime_code: string;
+  size: number;
+  description: string | null;
+  document_type: string | null;
+  broken: boolean;
+  sniffed: string;
+  declared: string;
+  openable: boolean;
+}
+
+export interface DocumentRelations {
+  references: RelatedDocument[];
+  response_lines: ResponseLine[];
+  attachments: AttachmentInfo[];
+}
+
+export interface EnvelopeOpening {
+  envelope: EnvelopeInfo;
+  documents: string[];
 }
 
 // verify_signature's answer: whether the document is what its issuer signed.
