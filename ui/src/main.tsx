@@ -5,9 +5,10 @@ import { createRoot } from "react-dom/client";
 import "./theme/theme.css";
 import { createDocumentParser } from "./platform/documentParser";
 import { createFileHandler } from "./platform/fileHandler";
-import { createPlatform } from "./platform/platform";
+import { createPlatform, type Platform } from "./platform/platform";
 import { AppProvider } from "./store/AppProvider";
 import { prepareFonts } from "./theme/fonts";
+import { watchMotion, whileModal } from "./theme/motion";
 import { AppLayout } from "./views/AppLayout";
 import { PrintBatch } from "./views/PrintBatch";
 
@@ -16,7 +17,21 @@ const printBatch = location.hash === "#print-batch";
 // document at a time and prints the page, so it only shortens the lists.
 prepareFonts({ warm: !printBatch });
 
-const platform = createPlatform();
+// The system's dialogs are modal: the page's loops rest while one is open.
+function withModalDialogs(bridge: Platform): Platform {
+  const { printPage } = bridge;
+  return {
+    ...bridge,
+    openFilePicker: (filters) => whileModal(() => bridge.openFilePicker(filters)),
+    saveFileDialog: (options) => whileModal(() => bridge.saveFileDialog(options)),
+    printPage: printPage && ((options) => (options.action === "dialog" ? whileModal(() => printPage(options)) : printPage(options))),
+  };
+}
+
+// Looping decorations move only while someone may be looking (theme/motion.ts).
+if (!printBatch) watchMotion();
+
+const platform = withModalDialogs(createPlatform());
 const parser = createDocumentParser(platform);
 const fileHandler = createFileHandler(platform, parser);
 
