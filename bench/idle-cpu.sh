@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Idle CPU of the viewer window under Xvfb: the empty window (showcase carousel) and one document
-# open, each beside the same window with motion off, over 20 s after it settled.
-# usage: bench/idle-cpu.sh [DOCUMENT] [--seconds S] [--settle S]
+# open (loops running, then idle after a minute), each beside the same window with motion off.
+# usage: bench/idle-cpu.sh [DOCUMENT] [--seconds S] [--settle S] [--idle-after S]
 #   DOCUMENT defaults to the signed corpus invoice with a stylesheet, else a fixture invoice.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
