@@ -114,7 +114,8 @@ class Viewer:
         procs.update(self.processes())
         shares = {}
         for pid, name in procs.items():
-            used = cpu_ticks(pid) - before.get(pid, 0)
+            # A process that ended within the window (a page settler) counts for nothing.
+            used = max(0, cpu_ticks(pid) - before.get(pid, 0))
             shares[role(name)] = shares.get(role(name), 0.0) + used / TICKS / elapsed
         return shares
 

@@ -8,7 +8,7 @@ import { createFileHandler } from "./platform/fileHandler";
 import { createPlatform, type Platform } from "./platform/platform";
 import { AppProvider } from "./store/AppProvider";
 import { prepareFonts } from "./theme/fonts";
-import { watchMotion, whileModal } from "./theme/motion";
+import { paceLoopAnimations, watchMotion, whileModal } from "./theme/motion";
 import { AppLayout } from "./views/AppLayout";
 import { PrintBatch } from "./views/PrintBatch";
 
@@ -29,7 +29,10 @@ function withModalDialogs(bridge: Platform): Platform {
 }
 
 // Looping decorations move only while someone may be looking (theme/motion.ts).
-if (!printBatch) watchMotion();
+if (!printBatch) {
+  watchMotion();
+  paceLoopAnimations();
+}
 
 const platform = withModalDialogs(createPlatform());
 const parser = createDocumentParser(platform);

@@ -75,7 +75,7 @@ export function ShowcaseCarousel() {
   const slide = SHOWCASE_SLIDES[shown];
 
   return (
-    <section className="showcase" aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
+    <section className="showcase" data-paced="" aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
       <span className="showcase__glow showcase__glow--a" aria-hidden="true" />
       <span className="showcase__glow showcase__glow--b" aria-hidden="true" />
       <div className={fading ? "showcase__stage is-fading" : "showcase__stage"} data-slide={slide.id}>

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { holdMotion, IDLE_AFTER_MS, motionRunning, subscribeMotion, watchMotion, whileModal } from "./motion";
+import { holdMotion, IDLE_AFTER_MS, motionRunning, paceLoopAnimations, subscribeMotion, watchMotion, whileModal } from "./motion";
 
 const paused = () => document.documentElement.dataset.motion === "paused";
 
@@ -70,5 +70,41 @@ describe("motion", () => {
     expect(motionRunning()).toBe(true);
     expect(seen).toEqual([false, true]);
     unsubscribe();
+  });
+});
+
+describe("loop pacing", () => {
+  const animation = (iterations: number, withRate = true) => {
+    const timing = { iterations };
+    const found: Record<string, unknown> = { effect: { getComputedTiming: () => timing } };
+    if (withRate) found.frameRate = "auto";
+    return found;
+  };
+
+  it("asks each endless loop, and whatever moves in a paced element, for the loops' frame rate; leaves one-shot animations alone", () => {
+    const loop = animation(Infinity);
+    const entrance = animation(1);
+    const elsewhere = animation(Infinity, false); // a WebKit without frameRate
+    const paced = document.createElement("section");
+    paced.dataset.paced = "";
+    const inside = document.createElement("span");
+    paced.append(inside);
+    const transition: Record<string, unknown> = { ...animation(1), effect: { target: inside, getComputedTiming: () => ({ iterations: 1 }) } };
+    const running: unknown[] = [loop];
+    const withAnimations = document as unknown as { getAnimations?: () => unknown[] };
+    withAnimations.getAnimations = () => running;
+    const stop = paceLoopAnimations(document, 24);
+    expect(loop.frameRate).toBe(24);
+    running.push(entrance, elsewhere, transition);
+    document.dispatchEvent(new Event("animationstart"));
+    expect(entrance.frameRate).toBe("auto");
+    expect(transition.frameRate).toBe(24);
+    expect("frameRate" in elsewhere).toBe(false);
+    stop();
+    const later = animation(Infinity);
+    running.push(later);
+    document.dispatchEvent(new Event("animationstart"));
+    expect(later.frameRate).toBe("auto");
+    delete withAnimations.getAnimations;
   });
 });

@@ -131,6 +131,43 @@ export function watchMotion(win: Window = window, idleAfterMs = IDLE_AFTER_MS): 
   };
 }
 
+/**
+ * The frame rate of the looping decorations. Where WebKit lets an animation ask for its own
+ * rate (the viewer turns that on), every endless CSS loop, and every animation or transition
+ * inside an element marked data-paced (the showcase's mock-ups), asks for this one: the page
+ * then draws that many frames a second instead of the display's 60. Entrances and the other
+ * one-shot animations of the interface keep the display's rate.
+ */
+export const LOOP_FRAME_RATE = 20;
+
+function isPaced(animation: Animation): boolean {
+  if (animation.effect?.getComputedTiming().iterations === Infinity) return true;
+  const target = (animation.effect as KeyframeEffect | null)?.target;
+  return typeof target?.closest === "function" && target.closest("[data-paced]") !== null;
+}
+
+type Paced = Animation & { frameRate?: number | string };
+
+function paceLoops(doc: Document, fps: number) {
+  if (typeof doc.getAnimations !== "function") return;
+  for (const animation of doc.getAnimations() as Paced[]) {
+    if (!("frameRate" in animation) || animation.frameRate === fps) continue;
+    if (isPaced(animation)) animation.frameRate = fps;
+  }
+}
+
+/** Paces each such animation as it starts; returns the call that stops. Nothing where WebKit has no frameRate. */
+export function paceLoopAnimations(doc: Document = document, fps = LOOP_FRAME_RATE): () => void {
+  const onStart = () => paceLoops(doc, fps);
+  doc.addEventListener("animationstart", onStart, true);
+  doc.addEventListener("transitionrun", onStart, true);
+  onStart();
+  return () => {
+    doc.removeEventListener("animationstart", onStart, true);
+    doc.removeEventListener("transitionrun", onStart, true);
+  };
+}
+
 /** Whether looping decorations may move now; re-renders when that changes. */
 export function useMotionRunning(): boolean {
   return useSyncExternalStore(subscribeMotion, motionRunning, motionRunning);
