@@ -1,7 +1,7 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
-import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
+import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../shared/types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 
