@@ -159,7 +159,7 @@ void enable_feature(WebKitSettings* settings, const char* identifier) {
 WebKitSettings* make_settings() {
     WebKitSettings* settings = hardened_settings();
     // The page's looping decorations ask for fewer frames than the display gives (an animation's
-    // frameRate, theme/motion.ts): every frame costs the web process and the window a repaint.
+    // frameRate, ui/src/shared/theme/motion.ts): every frame costs the web process and the window a repaint.
     enable_feature(settings, "WebAnimationsCustomFrameRate");
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_zoom_text_only(settings, FALSE);
