@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS telvaro-ebelge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program the launcher becomes; nobody starts it by name.
+install(TARGETS telvaro-ebelge-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/telvaro-ebelge)
 set(ebelge_data "${CMAKE_SOURCE_DIR}/src/lib/platform/gtk/data")
 install(FILES "${ebelge_data}/telvaro-ebelge.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${ebelge_data}/telvaro-ebelge.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -11,7 +11,8 @@ deb="$(ls -t "$build"/telvaro-ebelge_*.deb | head -1)"
 echo "package: $deb"
 dpkg-deb -I "$deb" | grep -E "Package|Version|Depends"
 listing="$(dpkg-deb -c "$deb")"
-for want in ./usr/bin/telvaro-ebelge ./usr/share/applications/telvaro-ebelge.desktop \
+for want in ./usr/bin/telvaro-ebelge ./usr/libexec/telvaro-ebelge/telvaro-ebelge-window \
+            ./usr/share/applications/telvaro-ebelge.desktop \
             ./usr/share/icons/hicolor/scalable/apps/telvaro-ebelge.svg; do
   grep -q " $want\$" <<<"$listing" || { echo "package lacks $want"; exit 1; }
 done

@@ -213,6 +213,136 @@ TEST_F(Channel, AnotherUsersHandOffIsRefused) {
     ::close(listen_fd);
 }
 
+bool close_on_exec(int fd) { return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+TEST_F(Channel, TheLaunchersInstanceCrossesExecAndIsTakenBack) {
+    const ChannelPaths p = paths();
+    const Instance first = acquire_instance(p);
+    ASSERT_EQ(first.role, Role::Primary);
+    ASSERT_TRUE(pass_across_exec(first));
+    EXPECT_FALSE(close_on_exec(first.lock_fd));
+    EXPECT_FALSE(close_on_exec(first.listen_fd));
+    ASSERT_NE(std::getenv(kInheritedInstanceVariable), nullptr);
+
+    const auto taken = take_inherited_instance(p);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->role, Role::Primary);
+    EXPECT_EQ(taken->lock_fd, first.lock_fd);
+    EXPECT_EQ(taken->listen_fd, first.listen_fd);
+    EXPECT_TRUE(close_on_exec(first.lock_fd));  // no child of the window inherits them
+    EXPECT_TRUE(close_on_exec(first.listen_fd));
+    EXPECT_EQ(std::getenv(kInheritedInstanceVariable), nullptr);
+    EXPECT_FALSE(take_inherited_instance(p).has_value());
+    EXPECT_EQ(acquire_instance(p).role, Role::Secondary);  // still held
+    ::close(first.listen_fd);
+    ::close(first.lock_fd);
+}
+
+TEST_F(Channel, AnInheritedVariableThatNamesAnythingElseIsRefused) {
+    const ChannelPaths p = paths();
+    const Instance first = acquire_instance(p);
+    ASSERT_EQ(first.role, Role::Primary);
+    const int other_file = ::open(runtime_.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string lock = std::to_string(first.lock_fd), listen = std::to_string(first.listen_fd);
+    for (const std::string& value : {std::string("0,1"), std::string("abc"), lock + "," + lock, lock,
+                                     listen + "," + lock, std::to_string(other_file) + "," + listen, lock + ",99999"}) {
+        ::setenv(kInheritedInstanceVariable, value.c_str(), 1);
+        const auto taken = take_inherited_instance(p);
+        ASSERT_TRUE(taken.has_value()) << value;
+        EXPECT_EQ(taken->role, Role::Independent) << value;
+        EXPECT_EQ(std::getenv(kInheritedInstanceVariable), nullptr) << value;
+    }
+    EXPECT_GE(::fcntl(first.lock_fd, F_GETFD), 0);  // nothing was closed
+    EXPECT_GE(::fcntl(first.listen_fd, F_GETFD), 0);
+    ::close(other_file);
+    ::close(first.listen_fd);
+    ::close(first.lock_fd);
+}
+
+// The launcher beside a stand-in window program that writes down how it was started.
+class Launcher : public Channel {
+protected:
+    void SetUp() override {
+        Channel::SetUp();
+        bin_ = runtime_ + "/bin";
+        fs::create_directory(bin_);
+        fs::copy_file(EBELGE_LAUNCHER_PATH, bin_ + "/telvaro-ebelge");
+        fs::permissions(bin_ + "/telvaro-ebelge", fs::perms::owner_all);
+        record_ = runtime_ + "/started";
+        const std::string script = "#!/bin/sh\necho \"$$ ${TELVARO_EBELGE_INSTANCE_FDS:-none} $*\" > '" + record_ + "'\n";
+        const std::string window = bin_ + "/telvaro-ebelge-window";
+        FILE* f = std::fopen(window.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(script.c_str(), f);
+        std::fclose(f);
+        fs::permissions(window, fs::perms::owner_all);
+    }
+    // Runs the launcher with `args`; its exit status and process id.
+    std::pair<int, pid_t> run(const std::vector<std::string>& args) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<char*> argv{const_cast<char*>("telvaro-ebelge")};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv((bin_ + "/telvaro-ebelge").c_str(), argv.data());
+            ::_exit(126);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, child};
+    }
+    std::string started() {
+        FILE* f = std::fopen(record_.c_str(), "r");
+        if (!f) return {};
+        char line[512] = {};
+        std::fgets(line, sizeof line, f);
+        std::fclose(f);
+        return line;
+    }
+    std::string bin_, record_;
+};
+
+TEST_F(Launcher, ASecondCopyHandsOffWithoutStartingAWindow) {
+    const ChannelPaths p = paths();
+    const Instance first = acquire_instance(p);
+    ASSERT_EQ(first.role, Role::Primary);
+    const auto [status, pid] = run({"/srv/a.xml", "b.zip"});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(started(), "");  // no window program ran
+
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        fd = accept_same_user(first.listen_fd);
+        if (fd < 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(fd, 0);
+    std::string buffer;
+    ReadState state = ReadState::NeedMore;
+    for (int i = 0; i < 100 && state == ReadState::NeedMore; ++i) {
+        state = read_available(fd, buffer, kMaxHandoffBytes);
+        if (state == ReadState::NeedMore) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(state, ReadState::Complete);
+    const auto got = decode_handoff(buffer);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(handoff_paths(*got), (std::vector<std::string>{"/srv/a.xml", fs::current_path().string() + "/b.zip"}));
+    ::close(fd);
+    ::close(first.listen_fd);
+    ::close(first.lock_fd);
+}
+
+TEST_F(Launcher, TheFirstCopyBecomesTheWindowHoldingTheLockAndSocket) {
+    const auto [status, pid] = run({"a.xml"});
+    EXPECT_EQ(status, 0);
+    const std::string line = started();
+    // The same process (exec), with both descriptors named, and the arguments unchanged.
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(pid));
+    EXPECT_NE(line.find(','), std::string::npos) << line;
+    EXPECT_NE(line.find(" a.xml"), std::string::npos) << line;
+    EXPECT_EQ(line.find("none"), std::string::npos) << line;
+}
+
 TEST_F(Channel, NoRunningCopyMeansTheHandOffFails) {
     const ChannelPaths p = paths();
     EXPECT_FALSE(send_to_running(p.socket, "x", 200ms));

@@ -1,7 +1,10 @@
-// telvaro-ebelge: the viewer window. Every argument is a file path to open.
+// telvaro-ebelge-window: the viewer window, started by the launcher telvaro-ebelge (which has
+// already taken the single-instance lock and socket and passes them on) or by itself. Every
+// argument is a file path to open.
 // With TELVARO_EBELGE_PRINT_BATCH=1 it is instead the headless PDF writer that
 // `telvaro-ebelge-cli pdf` drives: print jobs on stdin, one report line per job on stdout.
 #include <glib-unix.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -130,11 +133,17 @@ int main(int argc, char** argv) {
     if (const char* batch = std::getenv("TELVARO_EBELGE_PRINT_BATCH"); batch && std::strcmp(batch, "1") == 0) {
         return run_print_batch();
     }
+    // The process keeps the name people know it by, whichever program it was started as.
+    ::prctl(PR_SET_NAME, shell::kProgramName, 0, 0, 0);
     const shell::Handoff startup = command_line(argc, argv);
-    // Single instance, before any window exists and before a display is needed.
+    // Single instance, before any window exists and before a display is needed: the launcher's
+    // lock and socket when it passed them, else our own.
     int listen_fd = -1;
     if (auto paths = instance::private_channel_paths()) {
-        instance::Instance self = instance::acquire_instance(paths.value());
+        const auto inherited = instance::take_inherited_instance(paths.value());
+        instance::Instance self = inherited && inherited->role == instance::Role::Primary
+                                      ? *inherited
+                                      : instance::acquire_instance(paths.value());
         if (self.role == instance::Role::Secondary && hand_off(paths.value(), startup)) return 0;
         listen_fd = self.listen_fd;  // the lock fd stays open (and held) until exit
     } else {

@@ -144,8 +144,23 @@ WebKitWebContext* make_web_context(bool batch) {
     return new_viewer_context(data);
 }
 
+// Turns on one of WebKit's features by its identifier; a WebKit without it is left as it is.
+void enable_feature(WebKitSettings* settings, const char* identifier) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
 WebKitSettings* make_settings() {
     WebKitSettings* settings = hardened_settings();
+    // The page's looping decorations ask for fewer frames than the display gives (an animation's
+    // frameRate, ui/src/shared/theme/motion.ts): every frame costs the web process and the window a repaint.
+    enable_feature(settings, "WebAnimationsCustomFrameRate");
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_zoom_text_only(settings, FALSE);
     return settings;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "io/posix_file.hpp"
@@ -83,6 +84,82 @@ Instance acquire_instance(const ChannelPaths& paths) {
         return instance;
     }
     instance.listen_fd = fd;
+    return instance;
+}
+
+namespace {
+
+bool set_close_on_exec(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) return false;
+    return ::fcntl(fd, F_SETFD, on ? (flags | FD_CLOEXEC) : (flags & ~FD_CLOEXEC)) == 0;
+}
+
+// The channel's lock file, on which this process (this open file) holds the exclusive lock:
+// taking it again through the same open file succeeds, while another holder would refuse.
+bool is_held_lock(int fd, const std::string& path) {
+    struct stat st{};
+    struct stat named{};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+           st.st_dev == named.st_dev && st.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A socket listening at the channel's path.
+bool is_listening_socket(int fd, const std::string& path) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    sockaddr_un addr{};
+    socklen_t addr_len = sizeof addr;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening != 1) return false;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0 || addr.sun_family != AF_UNIX) return false;
+    return std::strncmp(addr.sun_path, path.c_str(), sizeof addr.sun_path) == 0;
+}
+
+bool parse_fd(std::string_view text, int& fd) {
+    if (text.empty() || text.size() > 9) return false;
+    fd = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd > 2;  // never the standard streams
+}
+
+}  // namespace
+
+bool pass_across_exec(const Instance& primary) {
+    if (primary.role != Role::Primary || primary.lock_fd < 0 || primary.listen_fd < 0) return false;
+    const std::string value = std::to_string(primary.lock_fd) + "," + std::to_string(primary.listen_fd);
+    if (!set_close_on_exec(primary.lock_fd, false) || !set_close_on_exec(primary.listen_fd, false) ||
+        ::setenv(kInheritedInstanceVariable, value.c_str(), 1) != 0) {
+        set_close_on_exec(primary.lock_fd, true);
+        set_close_on_exec(primary.listen_fd, true);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Instance> take_inherited_instance(const ChannelPaths& paths) {
+    const char* raw = std::getenv(kInheritedInstanceVariable);
+    if (!raw) return std::nullopt;
+    const std::string value = raw;
+    ::unsetenv(kInheritedInstanceVariable);
+    Instance instance;
+    const std::size_t comma = value.find(',');
+    int lock_fd = -1;
+    int listen_fd = -1;
+    if (comma == std::string::npos || !parse_fd(std::string_view(value).substr(0, comma), lock_fd) ||
+        !parse_fd(std::string_view(value).substr(comma + 1), listen_fd) || lock_fd == listen_fd ||
+        !is_held_lock(lock_fd, paths.lock) || !is_listening_socket(listen_fd, paths.socket)) {
+        return instance;
+    }
+    set_close_on_exec(lock_fd, true);
+    set_close_on_exec(listen_fd, true);
+    const int flags = ::fcntl(listen_fd, F_GETFL);
+    if (flags >= 0) ::fcntl(listen_fd, F_SETFL, flags | O_NONBLOCK);
+    instance.role = Role::Primary;
+    instance.lock_fd = lock_fd;
+    instance.listen_fd = listen_fd;
     return instance;
 }
 

@@ -4,6 +4,7 @@
 // loop and gives each message to the shell (lib/shell/handoff.hpp).
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "model/host_error.hpp"
@@ -35,6 +36,20 @@ struct Instance {
 
 // Takes the lock; as primary removes a stale socket and listens on a fresh one.
 Instance acquire_instance(const ChannelPaths& paths);
+
+// The launcher (telvaro-ebelge) takes the lock and the socket, then becomes the window program
+// with exec; both descriptors cross the exec, named in this variable as "<lock fd>,<listen fd>".
+inline constexpr const char* kInheritedInstanceVariable = "TELVARO_EBELGE_INSTANCE_FDS";
+
+// Lets a primary's descriptors survive exec and names them in the environment. false (and
+// nothing changed) when the instance is not a primary with both descriptors.
+bool pass_across_exec(const Instance& primary);
+
+// The primary a launcher passed across exec, taken back: close-on-exec again, and the variable
+// removed so that no child sees it. Anything else in the variable (descriptors that are not this
+// channel's lock file, held by this process, and its listening socket) gives Role::Independent
+// and closes nothing; no variable gives std::nullopt.
+std::optional<Instance> take_inherited_instance(const ChannelPaths& paths);
 
 // Connects to the running copy, retrying for `retry_for`, and sends the whole message.
 // false when no channel answered in time (the caller then starts on its own).

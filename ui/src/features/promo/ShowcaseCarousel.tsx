@@ -9,6 +9,7 @@ import { SHOWCASE_SLIDES, SLIDE_FADE_MS, type ShowcaseSlide } from "./showcase/s
 import { MAKER_CONTACT_URL, MAKER_SITE_URL, PRODUCT_NAME } from "./site";
 import { useOpenExternal } from "./useOpenExternal";
 import { useReducedMotion } from "./useReducedMotion";
+import { useMotionRunning } from "../../shared/theme/motion";
 import "./showcase/showcase.css";
 
 function SlideView({ slide, still }: { slide: ShowcaseSlide; still: boolean }) {
@@ -26,9 +27,11 @@ function SlideView({ slide, still }: { slide: ShowcaseSlide; still: boolean }) {
 /**
  * The carousel's state: the shown slide, the fading flag and the change counter. Every change
  * of slide or counter sets a one-shot timer of the shown slide's duration; leaving the screen
- * cancels it, and the pending fade with it.
+ * cancels it, and the pending fade with it. While the loops rest (shared/theme/motion) the timer
+ * stops, keeping what is left of the slide's time for when they move again.
  */
 function useCarousel(slides: readonly ShowcaseSlide[]) {
+  const running = useMotionRunning();
   const [shown, setShown] = useState(0);
   const [fading, setFading] = useState(false);
   const [changes, setChanges] = useState(0);
@@ -46,10 +49,21 @@ function useCarousel(slides: readonly ShowcaseSlide[]) {
 
   useEffect(() => () => window.clearTimeout(fadeTimer.current), []);
 
+  const [slideClock] = useState(() => ({ key: "", left: 0 }));
   useEffect(() => {
-    const id = window.setTimeout(() => goTo((shown + 1) % slides.length), slides[shown].duration * 1000);
-    return () => window.clearTimeout(id);
-  }, [shown, changes, slides, goTo]);
+    const key = `${shown}/${changes}`;
+    if (slideClock.key !== key) {
+      slideClock.key = key;
+      slideClock.left = slides[shown].duration * 1000;
+    }
+    if (!running) return;
+    const started = performance.now();
+    const id = window.setTimeout(() => goTo((shown + 1) % slides.length), slideClock.left);
+    return () => {
+      window.clearTimeout(id);
+      slideClock.left = Math.max(0, slideClock.left - (performance.now() - started));
+    };
+  }, [shown, changes, slides, goTo, running, slideClock]);
 
   return { shown, fading, changes, goTo };
 }
@@ -61,7 +75,7 @@ export function ShowcaseCarousel() {
   const slide = SHOWCASE_SLIDES[shown];
 
   return (
-    <section className="showcase" aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
+    <section className="showcase" data-paced="" aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
       <span className="showcase__glow showcase__glow--a" aria-hidden="true" />
       <span className="showcase__glow showcase__glow--b" aria-hidden="true" />
       <div className={fading ? "showcase__stage is-fading" : "showcase__stage"} data-slide={slide.id}>

@@ -2,7 +2,7 @@
 // fades in row by row while the chat scrolls up; then everything fades out.
 import type { CSSProperties } from "react";
 import { Bot } from "lucide-react";
-import { clamp01, useCycleProgress } from "./useCycleProgress";
+import { clamp01, stepMarks, useCycleProgress } from "./useCycleProgress";
 
 const QUESTION = "Geçen ay en kârlı 5 müşterim kimdi?";
 const TYPE_STEPS = 28;
@@ -17,6 +17,9 @@ const ANSWER_ROWS = [
   ["Marmara Kırtasiye", "₺51.300", "%7"],
 ];
 
+// The question moves on at each typing step; the rest of the chat is drawn by CSS.
+const MARKS = stepMarks(TYPE_FROM, TYPE_UNTIL, TYPE_STEPS);
+
 /** How much of the question stands typed at a point of the cycle. */
 export function typedLength(progress: number, length: number): number {
   const step = Math.floor(clamp01((progress - TYPE_FROM) / (TYPE_UNTIL - TYPE_FROM)) * TYPE_STEPS);
@@ -24,7 +27,7 @@ export function typedLength(progress: number, length: number): number {
 }
 
 export function AssistantSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
-  const progress = useCycleProgress(durationMs, still, 0.6);
+  const progress = useCycleProgress(durationMs, still, 0.6, MARKS);
   const typed = QUESTION.slice(0, typedLength(progress, QUESTION.length));
   const timing = { "--cycle": `${durationMs}ms` } as CSSProperties;
   return (

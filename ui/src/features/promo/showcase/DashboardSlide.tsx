@@ -1,7 +1,8 @@
 // The "dashboard" mock-up: a browser window with three key figures counting up, the province
 // map filling in under a live badge, and two small ranked tables.
-import { TurkeyMap } from "./TurkeyMap";
-import { clamp01, useCycleProgress } from "./useCycleProgress";
+import { DRAIN_AT, TurkeyMap } from "./TurkeyMap";
+import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
+import { PROVINCES } from "./provinces";
 import { MAKER_SITE_LABEL } from "../site";
 
 const COUNT_STEPS = 12;
@@ -25,6 +26,13 @@ const TOP_CITIES = [
   ["Ankara", "%14"],
   ["İzmir", "%11"],
 ];
+
+// Where the drawing changes: each step of the count, each province's fill, the drain, the fall back.
+const MARKS = sortedMarks(
+  stepMarks(COUNT_FROM, COUNT_UNTIL, COUNT_STEPS),
+  PROVINCES.map((province) => province.weight / 100),
+  [DRAIN_AT, FALL_BACK_AT],
+);
 
 const number = new Intl.NumberFormat("tr-TR");
 
@@ -50,7 +58,7 @@ function RankedTable({ title, rows }: { title: string; rows: string[][] }) {
 }
 
 export function DashboardSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
-  const progress = useCycleProgress(durationMs, still, 0.6);
+  const progress = useCycleProgress(durationMs, still, 0.6, MARKS);
   return (
     <div className="mock-dash">
       <div className="mock-dash__bar">

@@ -24,7 +24,9 @@ export function NotificationsSlide({ durationMs }: { durationMs: number }) {
             <span className="mock-note__detail">{detail}</span>
           </span>
           <span className="mock-note__side">
-            <span className="mock-note__amount">{amount}</span>
+            <span className="mock-note__amount" data-amount={amount}>
+              {amount}
+            </span>
             <span className="mock-note__time">{time}</span>
           </span>
         </div>

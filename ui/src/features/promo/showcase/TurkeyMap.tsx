@@ -45,7 +45,7 @@ const CELLS = (() => {
 })();
 
 /** The share of the cycle at which the fill starts draining (gone by 0.88). */
-const DRAIN_AT = 0.8;
+export const DRAIN_AT = 0.8;
 
 export function TurkeyMap({ progress }: { progress: number }) {
   const draining = progress >= DRAIN_AT;

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Idle CPU of the viewer window, read from /proc/<pid>/stat of the window's processes (the
+window, WebKit's web and network processes, the helpers) over SECONDS:
+
+- the empty window, its showcase carousel running (target <= 15 % of one core);
+- one document open, its loops running (the first SECONDS after it settled), then the same
+  window idle: after a minute without input its loops rest (target <= 2 %).
+
+The reference, from the same run, is the same window with motion switched off (GTK's
+gtk-enable-animations=0, which the page sees as prefers-reduced-motion): the floor of a window
+that draws nothing.
+
+usage: idle_cpu.py VIEWER DOCUMENT [--seconds S] [--settle S] [--idle-after S]
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_procs import Viewer  # noqa: E402
+
+STILL = {"gtk-3.0/settings.ini": "[Settings]\ngtk-enable-animations=0\n"}
+
+
+def percent(shares):
+    return {role: round(share * 100, 2) for role, share in shares.items()}
+
+
+def measure(viewer_path, args, options, still, windows):
+    """CPU shares over each window of `windows`: (label, start second after launch)."""
+    viewer = Viewer(viewer_path, args, extra_config=STILL if still else None)
+    started = time.monotonic()
+    found = {}
+    try:
+        for label, at in windows:
+            time.sleep(max(0.0, at - (time.monotonic() - started)))
+            if viewer.proc.poll() is not None:
+                raise SystemExit(f"the viewer exited with {viewer.proc.returncode}")
+            found[label] = percent(viewer.cpu_share(options.seconds))
+    finally:
+        viewer.stop()
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("viewer")
+    parser.add_argument("document")
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--settle", type=float, default=15)
+    parser.add_argument("--idle-after", type=float, default=60, help="the window's idle minute")
+    options = parser.parse_args()
+    idle_at = options.idle_after + 10
+    ours = {}
+    ours.update(measure(options.viewer, [], options, False, [("empty window, carousel running", options.settle)]))
+    ours.update(measure(options.viewer, [options.document], options, False,
+                        [("one document, loops running", options.settle), ("one document, idle", idle_at)]))
+    floor = {}
+    floor.update(measure(options.viewer, [], options, True, [("empty window, carousel running", options.settle)]))
+    floor.update(measure(options.viewer, [options.document], options, True,
+                         [("one document, loops running", options.settle), ("one document, idle", idle_at)]))
+    targets = {"empty window, carousel running": 15.0, "one document, idle": 2.0}
+    print(f"idle CPU over {options.seconds:.0f} s, % of one core (all of the window's processes)")
+    print(f"{'':32} {'ours':>6} {'motion off':>11} {'target':>7}   ours by process")
+    for label, shares in ours.items():
+        total = sum(shares.values())
+        target = targets.get(label)
+        verdict = "" if target is None else ("ok" if total <= target else "OVER")
+        parts = ", ".join(f"{role} {share:.1f}" for role, share in sorted(shares.items()))
+        target_text = f"{target:7.1f}" if target is not None else f"{'-':>7}"
+        print(f"{label:32} {total:6.1f} {sum(floor[label].values()):11.1f} {target_text}   {parts}  {verdict}")
+    print(json.dumps({"ours": ours, "motion_off": floor}))
+
+
+if __name__ == "__main__":
+    main()
