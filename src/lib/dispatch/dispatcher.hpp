@@ -48,6 +48,9 @@ OperationRegistry document_operations();
 // (docs/document-list.md), added to `registry`.
 void add_document_list_operations(OperationRegistry& registry);
 
+// check_layout {filePath, page}: the settled official page against the document's data.
+void add_layout_operations(OperationRegistry& registry);
+
 // The document commands followed by `transform_xslt` {xml, xslt, ticket?}, `cancel_transform`
 // {ticket} and the document list's two: what the page may call.
 OperationRegistry host_operations();

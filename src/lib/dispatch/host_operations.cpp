@@ -33,6 +33,7 @@ OperationRegistry host_operations() {
         },
         Immediacy::immediate);
     add_document_list_operations(registry);
+    add_layout_operations(registry);
     return registry;
 }
 
