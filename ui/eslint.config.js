@@ -10,12 +10,14 @@ import boundaries from "eslint-plugin-boundaries";
 const MAY_IMPORT = {
   // Features. The two document views share only the toolbar and the state views of views/.
   chrome: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/official": ["views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
+  "views/official": ["features/layout-check", "views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   "views/detailed": ["views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   "views/toolbar": ["views/print", "views/signature", "search", "store", "theme", "types"],
   views: ["views/toolbar", "views/print", "views/signature", "search", "store", "platform", "format", "theme", "types"],
   documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
   promo: ["store", "platform", "format", "theme", "types"],
+  // The official page against the document's data: the host's check and the toolbar's mark.
+  "features/layout-check": ["theme", "types"],
   // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
   "views/print": ["store", "platform", "theme", "types"],
   // Shared. The signature seal is drawn by the tab strip and by the views alike.

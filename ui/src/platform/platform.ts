@@ -1,6 +1,7 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
+import type { LayoutReport } from "../types/layout";
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
@@ -68,6 +69,8 @@ export interface Platform {
   // Runs a page's scripts once, away from the window, and gives back the markup they leave
   // (canvases as images). Hosts without it reject, and the page shows without its drawings.
   settlePage(html: string): Promise<string>;
+  // The settled official page against the document's data (host command `check_layout`).
+  checkLayout?(filePath: string, page: string): Promise<LayoutReport>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
   openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
   // The native save dialog (it asks before replacing a file): the chosen absolute path, or null
@@ -116,6 +119,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
       await transport.invoke("cancel_transform", { ticket });
     },
     settlePage: (html) => transport.invoke("settle_page", { html }) as Promise<string>,
+    checkLayout: (filePath, page) => transport.invoke("check_layout", { filePath, page }) as Promise<LayoutReport>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
       if (chosen == null) return null;
