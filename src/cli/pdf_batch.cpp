@@ -233,7 +233,13 @@ PdfOutcome outcome_of(const std::string& report) {
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("ok") || !doc["ok"].IsBool()) {
         return {false, "the viewer answered something unexpected: " + report};
     }
-    if (doc["ok"].GetBool()) return {true, {}};
+    if (doc["ok"].GetBool()) {
+        const auto page = doc.FindMember("page");
+        if (page != doc.MemberEnd() && page->value.IsString()) {
+            return {true, {}, std::string(page->value.GetString(), page->value.GetStringLength())};
+        }
+        return {true, {}};
+    }
     const auto error = doc.FindMember("error");
     return {false, error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "failed"};
 }

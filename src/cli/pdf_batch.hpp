@@ -16,13 +16,14 @@ namespace ebelge::cli {
 
 struct PdfJob {
     std::string input;   // the document's path, absolute
-    std::string view;    // "official" or "detailed"
+    std::string view;    // "official", "detailed" or "layout" (the settled official page, no PDF)
     std::string output;  // the PDF's path, absolute
 };
 
 struct PdfOutcome {
     bool ok = false;
     std::string error;  // why it failed
+    std::optional<std::string> page = std::nullopt;  // a "layout" job's settled official page
 };
 
 struct BatchSettings {

@@ -31,6 +31,11 @@ constexpr std::array kVerbs{
          "window saves it, several at once (--jobs, one per core by default), each within --timeout (60 s). Needs a "
          "display: without DISPLAY it starts a private Xvfb, or says to run it under xvfb-run -a. Exit 1 when any failed",
          &run_pdf},
+    Verb{"layout", "[--json] FILE|ARCHIVE... [--jobs N] [--timeout SECONDS]",
+         "does the official page tell the truth? each document's page made by the viewer's web engine as the window "
+         "shows it, its QR codes and text compared with the document's data; one line per document and per finding "
+         "(exit 1 when a page disagrees with its data). Needs a display, as pdf does",
+         &run_layout},
 };
 
 }  // namespace

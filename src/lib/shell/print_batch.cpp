@@ -29,7 +29,9 @@ Result<PrintJob> read_print_job(std::string_view line) {
     auto output = member_text(doc, "output");
     if (!file || !is_absolute_file(*file)) return refuse("`file` must be an absolute path");
     if (!output || !is_absolute_file(*output)) return refuse("`output` must be an absolute path");
-    if (!view || (*view != "official" && *view != "detailed")) return refuse("`view` must be \"official\" or \"detailed\"");
+    if (!view || (*view != "official" && *view != "detailed" && *view != "layout")) {
+        return refuse("`view` must be \"official\", \"detailed\" or \"layout\"");
+    }
     return PrintJob{std::move(*file), std::move(*view), std::move(*output)};
 }
 
@@ -38,8 +40,10 @@ std::string print_job_json(const PrintJob& job) {
            ",\"output\":" + json_string(job.output) + "}";
 }
 
-std::string batch_report_line(const std::optional<std::string>& error) {
-    const std::string body = error ? "{\"ok\":false,\"error\":" + json_string(*error) + "}" : "{\"ok\":true}";
+std::string batch_report_line(const std::optional<std::string>& error, const std::optional<std::string>& page) {
+    const std::string body = error  ? "{\"ok\":false,\"error\":" + json_string(*error) + "}"
+                             : page ? "{\"ok\":true,\"page\":" + json_string(*page) + "}"
+                                    : "{\"ok\":true}";
     return std::string(kBatchReportPrefix) + body;
 }
 
@@ -68,10 +72,13 @@ void PrintBatch::next(ReplyFn reply) {
 
 Reply PrintBatch::done(const rapidjson::Value& args) {
     if (!in_progress_) return Reply::failure("No print job is in progress");
-    std::optional<std::string> error;
-    if (args.IsObject()) error = member_text(args, "error");
+    std::optional<std::string> error, page;
+    if (args.IsObject()) {
+        error = member_text(args, "error");
+        page = member_text(args, "page");
+    }
     in_progress_ = false;
-    report_(batch_report_line(error));
+    report_(batch_report_line(error, page));
     hand_out();
     return Reply::success("null");
 }

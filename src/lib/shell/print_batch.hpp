@@ -1,8 +1,9 @@
 #pragma once
 // The viewer's headless batch mode, driven by `telvaro-ebelge-cli pdf`: jobs arrive as lines
-// {"file", "view": "official" | "detailed", "output"}; the page takes them one at a time
+// {"file", "view": "official" | "detailed" | "layout", "output"}; the page takes them one at a time
 // (print_batch_next), prepares the document as the window would and prints it to the output
-// PDF, then reports (print_batch_done). Each report is one line back to the driver.
+// PDF, then reports (print_batch_done). Each report is one line back to the driver. A "layout"
+// job prints nothing: its report carries the official page as settled, for the layout check.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -21,7 +22,7 @@ inline constexpr std::string_view kBatchReportPrefix = "telvaro-print-batch: ";
 
 struct PrintJob {
     std::string file;    // absolute
-    std::string view;    // "official" or "detailed"
+    std::string view;    // "official", "detailed" or "layout"
     std::string output;  // absolute path of the PDF
 };
 
@@ -29,8 +30,9 @@ struct PrintJob {
 Result<PrintJob> read_print_job(std::string_view line);
 // The job as the page receives it (JSON object).
 std::string print_job_json(const PrintJob& job);
-// The report line for a job: {"ok":true} or {"ok":false,"error":...}, after the prefix.
-std::string batch_report_line(const std::optional<std::string>& error);
+// The report line for a job: {"ok":true}, {"ok":true,"page":...} or {"ok":false,"error":...},
+// after the prefix.
+std::string batch_report_line(const std::optional<std::string>& error, const std::optional<std::string>& page = std::nullopt);
 
 class PrintBatch {
 public:

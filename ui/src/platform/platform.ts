@@ -33,7 +33,7 @@ export interface PrintOptions {
 // One job of the headless print batch: the document, the view to print, the PDF to write.
 export interface PrintJob {
   file: string;
-  view: "official" | "detailed";
+  view: "official" | "detailed" | "layout";
   output: string;
 }
 
@@ -89,7 +89,7 @@ export interface Platform {
   printPage?(options: PrintOptions): Promise<{ printed: boolean } | null>;
   // The headless print batch: the next job (null when there is none left), and its report.
   printBatchNext?(): Promise<PrintJob | null>;
-  printBatchDone?(error: string | null): Promise<void>;
+  printBatchDone?(error: string | null, page?: string | null): Promise<void>;
 }
 
 // The test transport, when one was installed before the page's scripts ran; the desktop one otherwise.
@@ -145,8 +145,8 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     },
     printPage: (options) => transport.invoke("print_page", { ...options }) as Promise<{ printed: boolean } | null>,
     printBatchNext: () => transport.invoke("print_batch_next", {}) as Promise<PrintJob | null>,
-    async printBatchDone(error) {
-      await transport.invoke("print_batch_done", error === null ? {} : { error });
+    async printBatchDone(error, page) {
+      await transport.invoke("print_batch_done", error !== null ? { error } : page != null ? { page } : {});
     },
   };
 }
