@@ -56,8 +56,11 @@ std::optional<ModuleGrid> sample(const GrayImage& image, double left, double top
     g.dark.resize(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int px = static_cast<int>(std::floor(left + (x + 0.5) * g.module));
-            const int py = static_cast<int>(std::floor(top + (y + 0.5) * g.module));
+            int px = static_cast<int>(std::floor(left + (x + 0.5) * g.module));
+            int py = static_cast<int>(std::floor(top + (y + 0.5) * g.module));
+            // A module clipped by the picture's edge is read from the part that is in it.
+            if (px == -1 || px == image.width) px = std::clamp(px, 0, image.width - 1);
+            if (py == -1 || py == image.height) py = std::clamp(py, 0, image.height - 1);
             if (px < 0 || py < 0 || px >= image.width || py >= image.height) return std::nullopt;
             const int v = image.luma[static_cast<std::size_t>(py) * image.width + px];
             if (v > kDark && v < kLight) return std::nullopt;
@@ -67,14 +70,19 @@ std::optional<ModuleGrid> sample(const GrayImage& image, double left, double top
     return g;
 }
 
-// The grid of an axis-aligned symbol whose corners zxing found: the symbol's dark bounding box
-// gives its edges to the pixel; each possible version's grid is tried over it.
+// The grid of an axis-aligned symbol whose corners zxing found. Two readings of its square are
+// tried: the dark pixels' box (the finder patterns' outer edges, to the pixel) and zxing's corners
+// (which may lie just outside the picture when a script drew the symbol clipped by a pixel); over
+// each, every version's grid. The first grid that is certain and decodes to the same text wins.
 std::optional<ModuleGrid> read_grid(const GrayImage& image, const ZXing::Position& at, const std::string& text) {
     const auto tl = at.topLeft(), tr = at.topRight(), br = at.bottomRight(), bl = at.bottomLeft();
     if (std::abs(tl.y - tr.y) > 2 || std::abs(tl.x - bl.x) > 2 || std::abs(br.x - tr.x) > 2 || std::abs(br.y - bl.y) > 2) {
         return std::nullopt;  // turned or skewed: not drawn again
     }
-    // The dark pixels' box near zxing's corners: the finder patterns' outer edges.
+    struct Square {
+        double left, top, side;
+    };
+    std::vector<Square> squares;
     const int margin = std::max(4, (tr.x - tl.x) / 10);
     const int x0 = std::max(0, std::min(tl.x, bl.x) - margin), x1 = std::min(image.width - 1, std::max(tr.x, br.x) + margin);
     const int y0 = std::max(0, std::min(tl.y, tr.y) - margin), y1 = std::min(image.height - 1, std::max(bl.y, br.y) + margin);
@@ -88,15 +96,21 @@ std::optional<ModuleGrid> read_grid(const GrayImage& image, const ZXing::Positio
             bottom = std::max(bottom, y);
         }
     }
-    if (right <= left || bottom <= top) return std::nullopt;
-    const double width = right - left + 1, height = bottom - top + 1;
-    if (std::abs(width - height) > 1.5) return std::nullopt;
-    const double side = (width + height) / 2;
-    for (int size = 21; size <= 177; size += 4) {
-        if (side / size < 1.0) break;
-        auto grid = sample(image, left, top, side, size);
-        if (!grid || !has_function_patterns(*grid)) continue;
-        if (decode_grid(*grid) == text) return grid;
+    if (right > left && bottom > top && std::abs((right - left) - (bottom - top)) <= 1) {
+        squares.push_back({double(left), double(top), ((right - left + 1) + (bottom - top + 1)) / 2.0});
+    }
+    const double zx_side = ((br.x - tl.x) + (br.y - tl.y)) / 2.0;
+    if (zx_side > 0) {
+        squares.push_back({double(tl.x), double(tl.y), zx_side});
+        squares.push_back({double(tl.x), double(tl.y), zx_side + 1});
+    }
+    for (const Square& q : squares) {
+        for (int size = 21; size <= 177; size += 4) {
+            if (q.side / size < 1.0) break;
+            auto grid = sample(image, q.left, q.top, q.side, size);
+            if (!grid || !has_function_patterns(*grid)) continue;
+            if (decode_grid(*grid) == text) return grid;
+        }
     }
     return std::nullopt;
 }
@@ -195,11 +209,10 @@ std::vector<QrSymbol> read_qr_codes(const GrayImage& image) {
         if (!result.isValid()) continue;
         QrSymbol symbol;
         symbol.text = result.text();
-        symbol.grid = read_grid(framed, result.position(), symbol.text);
-        if (symbol.grid) {
-            symbol.grid->left -= border;
-            symbol.grid->top -= border;
-        }
+        // Read in the picture itself: its edge, not the added border, is where a clipped module ends.
+        ZXing::Position at = result.position();
+        for (auto& corner : at) corner = corner - ZXing::PointI{border, border};
+        symbol.grid = read_grid(image, at, symbol.text);
         symbols.push_back(std::move(symbol));
     }
     return symbols;
