@@ -146,13 +146,14 @@ TEST_F(LayoutPages, CorpusScriptDrawnCodesAgreeWithTheirDocumentsAndScanWhenPrin
     EBELGE_NEEDS_CORPUS();
     std::string why;
     if (!engine_available(why)) GTEST_SKIP() << why;
-    // Every corpus document whose stylesheet draws its QR code with a script.
+    // Every corpus document whose official page draws a QR code with a script (a `qrvalue` block
+    // or a QR library in its stylesheet), and E10's, whose stylesheet carries its code as a picture.
+    // (D02 and ATM carry such a block in a stylesheet the document does not use: no official page.)
     const std::vector<std::string> names{
         "invoice-temel-iade-xslt-signed-YCO2024000000002.xml",
         "invoice-temel-satis-eur-xslt-signed-FYS2025000000008.xml",
         "invoice-temel-satis-106lines-xslt-signed-RAN2024000000020.xml",
-        "invoice-ticari-ozelmatrah-signed-D022024000003189.xml",
-        "invoice-ticari-satis-signed-ATM2025000001677.xml",
+        "invoice-temel-satis-xslt-signed-E102022000000457.xml",
         "invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml",
         "invoice-temel-satis-xslt-signed-SKF2025000018311.xml",
         "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml",
