@@ -197,8 +197,11 @@ TEST(QrImage, DoubtfulPicturesStayPictures) {
     int n = 0;
     const std::string modules = ebelge::testing::qr_modules(ebelge::testing::layout_qr_text(PageVariant::UuidOnly), n);
     GrayImage blurred = paint_canvas(modules, n);
-    // Grey smeared over module centres: still decodes, but its modules are in doubt.
-    for (std::size_t i = 0; i < blurred.luma.size(); i += 7) blurred.luma[i] = 128;
+    // A grey patch over a few modules in the middle: error correction still reads the code, but
+    // those modules are in doubt.
+    for (int y = 64; y < 76; ++y) {
+        for (int x = 64; x < 76; ++x) blurred.luma[static_cast<std::size_t>(y) * blurred.width + x] = 128;
+    }
     const auto symbols = read_qr_codes(blurred);
     ASSERT_EQ(symbols.size(), 1u);
     EXPECT_FALSE(symbols[0].grid.has_value());
@@ -257,8 +260,8 @@ TEST(LayoutCheck, EveryComparedValueNamesBothFigures) {
                          "Karekoddaki belge numarası LAY2025000000043, belgede LAY2025000000042",
                          "Karekoddaki para birimi USD, belgede TRY",
                          "Karekoddaki mal/hizmet toplam tutarı 1.221,45 USD, belgede 1.221,44 TRY",
-                         "Karekoddaki %10 hesaplanan KDV 50,01 USD, belgede 50,00 TRY",
                          "Karekoddaki %1 KDV matrahı 3,00 USD, belgede yok",
+                         "Karekoddaki %10 hesaplanan KDV 50,01 USD, belgede 50,00 TRY",
                      }));
 }
 

@@ -144,6 +144,11 @@ bool read_members(std::string_view text, std::vector<std::pair<std::string, std:
                 }
             }
             if (next < text.size() && text[next] == '"') repaired = true;  // two members with no comma
+            // `"a":"1,"b":…`: the value's closing quote missing, its comma inside.
+            if (!value.empty() && value.back() == ',' && next < text.size() && text[next] != ',' && text[next] != '}') {
+                value.pop_back();
+                repaired = true;
+            }
         } else {
             std::size_t end = text.find_first_of(",}", at);
             if (end == std::string_view::npos) {
@@ -227,7 +232,9 @@ KarekodContent parse_karekod(std::string_view text) {
         } else if (auto vat = inside_parentheses(key, "hesaplanan")) {
             content.vats.push_back({*vat, value});
         } else if (auto payable_currency = inside_parentheses(key, "odenecek")) {
-            content.currency_in_key = *payable_currency;
+            std::string currency = *payable_currency;
+            for (char& c : currency) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            content.currency_in_key = std::move(currency);
             content.fields.emplace_back("odenecek", value);
         } else if (key == "malhizmet") {
             content.fields.emplace_back("malhizmettoplam", value);
