@@ -2,7 +2,7 @@
 // puts another payable amount in its QR code gets the red mark in the official toolbar, naming
 // both figures; the same invoice with a truthful stylesheet gets none; the script-drawn QR code
 // is drawn sharp (vector modules) in the frame. The invoices are written by
-// build/ebelge_layout_fixtures. Run by scripts/ci/40-desktop-e2e.sh.
+// build/tests/ebelge_layout_fixtures. Run by scripts/ci/40-desktop-e2e.sh.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
@@ -14,7 +14,7 @@ import { By, WAIT, repoRoot, screenshot, sleep, until, useViewers } from "./harn
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const folder = mkdtempSync(path.join(os.tmpdir(), "telvaro-layout-"));
-const made = spawnSync(path.join(repoRoot, "build/ebelge_layout_fixtures"), [folder], { encoding: "utf8" });
+const made = spawnSync(path.join(repoRoot, "build/tests/ebelge_layout_fixtures"), [folder], { encoding: "utf8" });
 after(() => rmSync(folder, { recursive: true, force: true }));
 
 const start = useViewers();
