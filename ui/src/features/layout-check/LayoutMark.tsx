@@ -31,7 +31,8 @@ export function LayoutMark({ report, signatureStatus }: LayoutMarkProps) {
         </ul>
         {unsigned && (
           <p className="layout-mark-signature">
-            İmza geçerli değil: belgenin verisi de düzenleyenin imzasıyla doğrulanamıyor.
+            {signatureStatus === "unsigned" ? "Belge imzasız" : "İmza geçerli değil"}: belgenin verisi de düzenleyenin
+            imzasıyla doğrulanamıyor.
           </p>
         )}
       </div>

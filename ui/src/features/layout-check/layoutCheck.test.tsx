@@ -34,6 +34,8 @@ describe("layout mark", () => {
     expect(container.textContent).not.toContain("İmza geçerli değil");
     rerender(<LayoutMark report={report(finding("warning", "IBAN …"))} signatureStatus="invalid" />);
     expect(container.textContent).toContain("İmza geçerli değil");
+    rerender(<LayoutMark report={report(finding("warning", "IBAN …"))} signatureStatus="unsigned" />);
+    expect(container.textContent).toContain("Belge imzasız");
     rerender(<LayoutMark report={report()} signatureStatus="invalid" />);
     expect(container.textContent).toBe("");
   });
