@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "parser/base64.hpp"
@@ -146,6 +148,19 @@ std::string sharp_markup(std::string_view tag, const GrayImage& image, const Mod
     return svg;
 }
 
+// Whether a PNG's header names a picture that could hold a QR code: squarish and at least 21
+// pixels a side (banners, lines and icons are not decoded at all).
+bool could_hold_qr(std::string_view png) {
+    if (png.size() < 24 || png.substr(12, 4) != "IHDR") return false;
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(static_cast<unsigned char>(png[at])) << 24) | (std::uint32_t(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (std::uint32_t(static_cast<unsigned char>(png[at + 2])) << 8) | std::uint32_t(static_cast<unsigned char>(png[at + 3]));
+    };
+    const std::uint32_t w = be32(16), h = be32(20);
+    if (w < 21 || h < 21) return false;
+    return std::max(w, h) * 3 <= std::min(w, h) * 4;  // sides within 4:3
+}
+
 }  // namespace
 
 std::vector<DataImage> data_images(std::string_view markup) {
@@ -225,6 +240,7 @@ std::vector<std::string> page_qr_texts(std::string_view markup) {
         texts.push_back(std::move(text));
     };
     for (const auto& image : data_images(markup)) {
+        if (!could_hold_qr(image.png)) continue;
         auto picture = decode_png(image.png);
         if (!picture) continue;
         for (auto& symbol : read_qr_codes(picture.value())) add(std::move(symbol.text));
@@ -240,7 +256,7 @@ std::string sharpen_qr_codes(std::string_view settled, std::string_view unsettle
     std::size_t copied = 0;
     for (const auto& image : data_images(settled)) {
         // A picture the stylesheet wrote itself is the issuer's; only drawings made by scripts change.
-        if (unsettled.find(image.source) != std::string_view::npos) continue;
+        if (!could_hold_qr(image.png) || unsettled.find(image.source) != std::string_view::npos) continue;
         auto picture = decode_png(image.png);
         if (!picture) continue;
         auto symbols = read_qr_codes(picture.value());

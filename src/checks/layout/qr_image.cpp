@@ -18,6 +18,8 @@ ZXing::DecodeHints qr_hints() {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
+    // A page's pictures are upright: no turned passes.
+    hints.setTryRotate(false);
     hints.setCharacterSet("UTF-8");
     return hints;
 }
