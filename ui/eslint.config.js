@@ -1,53 +1,47 @@
-// The interface's import boundaries. Each folder of src/ is one layer and may import only the
-// layers listed for it below, so that imports point one way: app → features → shared → base.
-// The features (chrome, views, documents, promo) never import one another: the app composes them, and
-// promotions reach the chrome and the views only as slots that the app fills.
-// Run by `npm run lint`, part of the unit stage.
+// The interface's import boundaries. Imports point one way: app → features → shared → platform.
+//   app/        start-up, the layout that composes the features, the window's frame, the print page
+//   features/*  one folder per feature; another feature sees only what its index.ts offers
+//   shared/*    display forms, theme, primitives, types and the store: no feature's code
+//   platform/   the bridge to the host
+// Run by `npm run lint`, part of the unit stage; src/boundaries.test.ts holds its cases.
+import { readdirSync } from "node:fs";
 import tsParser from "@typescript-eslint/parser";
 import boundaries from "eslint-plugin-boundaries";
 
-// Who may import whom, besides itself. Anything not listed is refused.
-const MAY_IMPORT = {
-  // Features. The two document views share only the toolbar and the state views of views/.
-  chrome: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/official": ["features/layout-check", "views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/detailed": ["views/toolbar", "views/print", "views", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  "views/toolbar": ["views/print", "views/signature", "search", "store", "theme", "types"],
-  views: ["views/toolbar", "views/print", "views/signature", "search", "store", "platform", "format", "theme", "types"],
-  documents: ["views/signature", "search", "store", "platform", "format", "theme", "types"],
-  promo: ["store", "platform", "format", "theme", "types"],
-  // The official page against the document's data: the host's check and the toolbar's mark.
-  "features/layout-check": ["theme", "types"],
-  // Printing and saving as PDF: the job, its notice and the toolbar's actions, for the views.
-  "views/print": ["store", "platform", "theme", "types"],
-  // Shared. The signature seal is drawn by the tab strip and by the views alike.
-  "views/signature": ["format", "theme", "types"],
-  search: ["theme"],
-  store: ["platform", "types"],
-  platform: ["types"],
-  format: ["types"],
-  // Base.
-  theme: [],
-  types: [],
-  test: ["store", "platform", "types"],
+const folders = (dir) =>
+  readdirSync(new URL(dir, import.meta.url), { withFileTypes: true })
+    .filter((d) => d.isDirectory())
+    .map((d) => d.name);
+const FEATURES = folders("./src/features/").map((name) => `features/${name}`);
+
+// What each shared folder may import besides itself. Anything not listed is refused.
+const SHARED_MAY_IMPORT = {
+  "shared/types": [],
+  "shared/theme": [],
+  "shared/format": ["shared/types"],
+  "shared/primitives": ["shared/theme", "shared/types"],
+  // The store's state, its provider and the loader that turns the host's answers into actions.
+  "shared/store": ["shared/types", "platform"],
 };
 
-// The deeper folder first: views/official is not views.
-const ELEMENTS = Object.keys(MAY_IMPORT)
-  .sort((a, b) => b.split("/").length - a.split("/").length)
-  .map((type) => ({ type, pattern: `src/${type}`, partialMatch: false }));
+const ELEMENTS = [
+  ...[...FEATURES, ...Object.keys(SHARED_MAY_IMPORT)].map((type) => ({ type, pattern: `src/${type}`, partialMatch: false })),
+  { type: "app", pattern: "src/app", partialMatch: false },
+  { type: "platform", pattern: "src/platform", partialMatch: false },
+  { type: "test", pattern: "src/test", partialMatch: false },
+];
 
 const FILES = [
-  // The app: start-up and the layout that composes the features and fills the slots.
-  { pattern: ["src/main.tsx", "src/views/AppLayout.tsx", "src/views/PrintBatch.tsx"], category: "app" },
-  // The store's state and action shapes, which the host bridge's file handler reports through.
-  { pattern: "src/store/types.ts", category: "contracts" },
+  // A feature's public face: the only file of it that another feature may import.
+  { pattern: "src/features/*/index.ts", category: "public" },
   // Tests and their helpers.
   {
     pattern: ["src/**/*.test.{ts,tsx}", "src/**/testDocuments.ts", "src/**/renderForTest.tsx", "src/test-setup.ts"],
     category: "test",
   },
 ];
+
+const SHARED = Object.keys(SHARED_MAY_IMPORT);
 
 export default [
   { ignores: ["dist/**", "node_modules/**"] },
@@ -71,12 +65,29 @@ export default [
           default: "disallow",
           // A later policy overrides an earlier one.
           policies: [
-            ...Object.entries(MAY_IMPORT).map(([type, others]) => ({
+            // The app composes everything.
+            { from: { element: { type: "app" } }, allow: { to: { element: { types: "**" } } } },
+            // A feature: all of itself, another feature's index.ts, the shared folders and the host bridge.
+            ...FEATURES.map((type) => ({
+              from: { element: { type } },
+              allow: { to: { element: { types: [type, ...SHARED, "platform"] } } },
+            })),
+            {
+              from: { element: { types: FEATURES } },
+              allow: { to: { element: { types: FEATURES }, file: { categories: "public" } } },
+            },
+            ...Object.entries(SHARED_MAY_IMPORT).map(([type, others]) => ({
               from: { element: { type } },
               allow: { to: { element: { types: [type, ...others] } } },
             })),
-            { allow: { to: { file: { categories: "contracts" } } } },
-            { from: { file: { categories: "app" } }, allow: { to: { element: { types: "**" } } } },
+            // The host bridge speaks in the documents' shapes: it may name those types, and nothing else above it.
+            { from: { element: { type: "platform" } }, allow: { to: { element: { type: "platform" } } } },
+            {
+              from: { element: { type: "platform" } },
+              allow: { to: { element: { type: "shared/types" } }, dependency: { kind: "type" } },
+            },
+            // The test helpers of src/test build a store over a fake host bridge.
+            { from: { element: { type: "test" } }, allow: { to: { element: { types: [...SHARED, "platform"] } } } },
             // Only tests import tests and their helpers; tests may import anything.
             { disallow: { to: { file: { categories: "test" } } } },
             { from: { file: { categories: "test" } }, allow: { to: { element: { types: "**" } } } },

@@ -67,7 +67,7 @@ describe("batch in the window", () => {
     screenshot("batch-list-done");
   });
 
-  // The window finds the font of each text style ahead (ui/src/theme/textStyles.json): a style
+  // The window finds the font of each text style ahead (ui/src/shared/theme/textStyles.json): a style
   // drawn but not listed would be found in the middle of a batch instead. And the font lists,
   // shortened to what the system has, show the same fonts as the theme's own lists.
   test("the views draw only text styles whose fonts are found ahead, in the theme's fonts", async () => {
@@ -116,8 +116,8 @@ describe("batch in the window", () => {
     await driver.executeScript(`document.querySelector('[aria-label="Tüm sekmeler"]').click()`);
     await driver.wait(() => driver.executeScript(`return !!document.querySelector(".tab-menu")`), WAIT, "the tab menu did not open");
     await collect("the tab menu");
-    const known = new Set(JSON.parse(readFileSync(path.join(repoRoot, "ui/src/theme/textStyles.json"), "utf8")));
-    assert.deepEqual([...drawn].filter((s) => !known.has(s)).sort(), [], "text styles drawn but missing from ui/src/theme/textStyles.json");
+    const known = new Set(JSON.parse(readFileSync(path.join(repoRoot, "ui/src/shared/theme/textStyles.json"), "utf8")));
+    assert.deepEqual([...drawn].filter((s) => !known.has(s)).sort(), [], "text styles drawn but missing from ui/src/shared/theme/textStyles.json");
 
     const stacks = await driver.executeScript(`
       const theme = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])

@@ -7,7 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { corpus, corpusDir, fixture, fixturesDir, hasCorpus, itWithCorpus, repoRoot, startHarness, type Harness } from "./harness";
-import { formatAmount, formatDate } from "../src/format";
+import { formatAmount, formatDate } from "../src/shared/format";
 
 const EUR = fixture("invoice-signed.xml");
 const WITHHOLDING = fixture("invoice-withholding.xml");

@@ -15,22 +15,23 @@ async function refusals(file: string, source: string): Promise<string[]> {
 
 describe("import boundaries", () => {
   // Loading the configuration and the parser takes a while on a busy machine: once, before the cases.
-  beforeAll(() => refusals("src/format/Probe.ts", ""), 60_000);
+  beforeAll(() => refusals("src/shared/format/Probe.ts", ""), 60_000);
 
   it.each([
-    ["a view takes a promotion itself", "src/views/detailed/Probe.tsx", 'import { CtaSlot } from "../../promo/CtaSlot";'],
-    ["the official view imports the detailed one", "src/views/official/Probe.tsx", 'import { LinesTable } from "../detailed/LinesTable";'],
-    ["the toolbar imports a document view", "src/views/toolbar/Probe.tsx", 'import { OfficialView } from "../official/OfficialView";'],
-    ["the chrome takes a promotion itself", "src/chrome/Probe.tsx", 'import { ShowcaseCarousel } from "../promo/ShowcaseCarousel";'],
-    ["the chrome imports a view", "src/chrome/Probe.tsx", 'import { DetailedView } from "../views/detailed/DetailedView";'],
-    ["a promotion imports a view", "src/promo/Probe.tsx", 'import { SearchBar } from "../views/toolbar/SearchBar";'],
-    ["the host bridge imports the store", "src/platform/Probe.ts", 'import { appReducer } from "../store/reducer";'],
-    ["the store imports the chrome", "src/store/Probe.ts", 'import { Header } from "../chrome/Header";'],
-    ["search imports a view", "src/search/Probe.ts", 'import { LinesTable } from "../views/detailed/LinesTable";'],
-    ["display forms import search", "src/format/Probe.ts", 'import { foldCase } from "../search";'],
-    ["printing reaches into a document view", "src/views/print/Probe.ts", 'import { PrintDocument } from "../detailed/DetailedView";'],
-    ["the chrome runs a print job itself", "src/chrome/Probe.ts", 'import { runPrintJob } from "../views/print/printJobs";'],
-    ["product code imports a test helper", "src/views/Probe.tsx", 'import { renderWithStore } from "../test/renderWithStore";'],
+    ["a feature reaches into another feature", "src/features/official/Probe.tsx", 'import { InvoiceLinesTable } from "../detailed/lines/InvoiceLinesTable";'],
+    ["a feature reaches into search's state", "src/features/tabs/Probe.tsx", 'import { useSearchState } from "../search/searchState";'],
+    ["a view takes a promotion's inside", "src/features/detailed/Probe.tsx", 'import { CtaSlot } from "../promo/CtaSlot";'],
+    ["a feature imports the app", "src/features/tabs/Probe.tsx", 'import { AppLayout } from "../../app/AppLayout";'],
+    ["a feature imports the window's frame", "src/features/documents/Probe.tsx", 'import { Header } from "../../app/chrome/Header";'],
+    ["shared code imports a feature", "src/shared/format/Probe.ts", 'import { foldCase } from "../../features/search";'],
+    ["the store imports a feature", "src/shared/store/Probe.ts", 'import { TabStrip } from "../../features/tabs";'],
+    ["the primitives import the store", "src/shared/primitives/Probe.tsx", 'import { useAppState } from "../store/AppProvider";'],
+    ["the types import display forms", "src/shared/types/Probe.ts", 'import { formatAmount } from "../format";'],
+    ["the host bridge imports the store", "src/platform/Probe.ts", 'import { appReducer } from "../shared/store/reducer";'],
+    ["the host bridge names the store's actions", "src/platform/Probe.ts", 'import type { Action } from "../shared/store/types";'],
+    ["the host bridge takes code from the shared types", "src/platform/Probe.ts", 'import { nothing } from "../shared/types/model";'],
+    ["the host bridge imports a feature", "src/platform/Probe.ts", 'import { runPrintJob } from "../features/print";'],
+    ["product code imports a test helper", "src/features/detailed/Probe.tsx", 'import { renderWithStore } from "../../test/renderWithStore";'],
   ])("refuses: %s", async (_, file, source) => {
     const found = await refusals(file, source);
     expect(found).toHaveLength(1);
@@ -38,12 +39,13 @@ describe("import boundaries", () => {
   });
 
   it.each([
-    ["a view uses search and the store", "src/views/official/Probe.tsx", 'import { findMatches } from "../../search";\nimport { useAppState } from "../../store/AppProvider";'],
-    ["the detailed view uses the shared toolbar and a state view", "src/views/detailed/Probe.tsx", 'import { SearchBar } from "../toolbar/SearchBar";\nimport { ErrorView } from "../ErrorView";'],
-    ["the toolbar and both views use the print actions", "src/views/toolbar/Probe.tsx", 'import { usePrintActions } from "../print/usePrintActions";'],
-    ["the layout fills the slots with promotions", "src/views/AppLayout.tsx", 'import { CtaSlot } from "../promo/CtaSlot";\nimport { Header } from "../chrome/Header";'],
-    ["the host bridge reports through the store's action shapes", "src/platform/Probe.ts", 'import type { Dispatch } from "../store/types";'],
-    ["a test reaches across layers", "src/chrome/Probe.test.tsx", 'import { AppLayout } from "../views/AppLayout";\nimport { renderWithStore } from "../test/renderWithStore";'],
+    ["a feature uses another feature's index", "src/features/official/Probe.tsx", 'import { SearchBar } from "../search";\nimport { usePrintActions } from "../print";'],
+    ["a feature uses shared code and the host bridge", "src/features/documents/Probe.tsx", 'import { useAppState } from "../../shared/store/AppProvider";\nimport { formatAmount } from "../../shared/format";\nimport { failureText } from "../../platform/failureText";'],
+    ["a feature uses its own inside", "src/features/detailed/Probe.tsx", 'import { InvoiceLinesTable } from "./lines/InvoiceLinesTable";'],
+    ["the app composes features and the frame", "src/app/Probe.tsx", 'import { CtaSlot } from "../features/promo";\nimport { Header } from "./chrome/Header";\nimport { createPlatform } from "../platform/platform";'],
+    ["the store loads through the host bridge", "src/shared/store/Probe.ts", 'import type { Platform } from "../../platform/platform";'],
+    ["the host bridge names the documents' shapes", "src/platform/Probe.ts", 'import type { EBelgeDocument } from "../shared/types/model";'],
+    ["a test reaches across layers", "src/features/tabs/Probe.test.tsx", 'import { AppLayout } from "../../app/AppLayout";\nimport { renderWithStore } from "../../test/renderWithStore";\nimport { InvoiceLinesTable } from "../detailed/lines/InvoiceLinesTable";'],
   ])("allows: %s", async (_, file, source) => {
     expect(await refusals(file, source)).toEqual([]);
   });

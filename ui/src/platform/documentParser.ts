@@ -1,6 +1,6 @@
 // The document parser: one path in, one parse result out: validate, then parse and stylesheet,
 // in one host call when the platform offers it.
-import type { EBelgeDocument, XsltData } from "../types/model";
+import type { EBelgeDocument, XsltData } from "../shared/types/model";
 import { failureText } from "./failureText";
 import type { Platform } from "./platform";
 

@@ -1,8 +1,8 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
-import type { LayoutReport } from "../types/layout";
-import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../types/model";
+import type { LayoutReport } from "../shared/types/layout";
+import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../shared/types/model";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 

@@ -3,11 +3,11 @@
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { vi } from "vitest";
-import type { FileHandler } from "../platform/fileHandler";
+import type { FileHandler } from "../shared/store/fileHandler";
 import type { Platform } from "../platform/platform";
-import { AppProvider, useAppState } from "../store/AppProvider";
-import { appReducer, initialState } from "../store/reducer";
-import type { Action, AppState } from "../store/types";
+import { AppProvider, useAppState } from "../shared/store/AppProvider";
+import { appReducer, initialState } from "../shared/store/reducer";
+import type { Action, AppState } from "../shared/store/types";
 
 export function stubPlatform(): Platform {
   return {

@@ -1,0 +1,2 @@
+// The list of open documents with their totals, and its exports.
+export { DocumentList } from "./DocumentList";
