@@ -2,7 +2,7 @@
 // finding in the user's words; when the signature is not valid, it says so too, since then not
 // even the data is known to be the issuer's.
 import { layoutVerdict } from "./layoutVerdict";
-import type { LayoutReport } from "../../types/layout";
+import type { LayoutReport } from "../../shared/types/layout";
 import "./layoutMark.css";
 
 export interface LayoutMarkProps {

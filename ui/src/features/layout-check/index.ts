@@ -6,4 +6,4 @@ export type { LayoutMarkProps } from "./LayoutMark";
 export { layoutVerdict } from "./layoutVerdict";
 export type { LayoutVerdict } from "./layoutVerdict";
 export { useLayoutCheck } from "./useLayoutCheck";
-export type { CheckLayout, Finding, FindingSeverity, LayoutReport } from "../../types/layout";
+export type { CheckLayout, Finding, FindingSeverity, LayoutReport } from "../../shared/types/layout";

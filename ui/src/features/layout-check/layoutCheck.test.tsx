@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { render, renderHook, screen, waitFor } from "@testing-library/react";
-import type { Finding, LayoutReport } from "../../types/layout";
+import type { Finding, LayoutReport } from "../../shared/types/layout";
 import { LayoutMark, layoutVerdict, useLayoutCheck } from ".";
 
 const finding = (severity: Finding["severity"], text: string): Finding => ({

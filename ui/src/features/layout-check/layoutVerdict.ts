@@ -1,7 +1,7 @@
 // What the official toolbar says about a layout report: nothing when the page agrees with the
 // data, a red mark when it shows a value the data contradicts, an amber one when it shows
 // something the data does not hold (an IBAN from the template) or leaves out what it should show.
-import type { Finding, LayoutReport } from "../../types/layout";
+import type { Finding, LayoutReport } from "../../shared/types/layout";
 
 export type LayoutMarkLevel = "error" | "warning";
 

@@ -2,7 +2,7 @@
 // page as the host made it first, then settled (with its QR codes drawn). A report that comes
 // back for a page no longer shown is dropped.
 import { useEffect, useState } from "react";
-import type { CheckLayout, LayoutReport } from "../../types/layout";
+import type { CheckLayout, LayoutReport } from "../../shared/types/layout";
 
 // Reports kept for the pages checked last, so that coming back to a tab shows its mark at once.
 const KEPT = 32;
