@@ -16,6 +16,9 @@
 #include "checks/layout/qr_comparison.hpp"
 #include "checks/layout/qr_image.hpp"
 #include "commands/transform.hpp"
+#include "lib/dispatch/dispatcher.hpp"
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include "parser/base64.hpp"
 #include "support/documents.hpp"
 #include "support/files.hpp"
@@ -295,6 +298,36 @@ TEST(LayoutCheck, DespatchAdviceFieldsAndTheJsonRecord) {
     EXPECT_EQ(json.substr(0, 41), R"~({"status":"errors","qr":["x"],"findings":)~");
     EXPECT_NE(json.find(R"~({"rule":"QrPlate","family":"layout","severity":"error","message":"The QR code's plate is 34 ZZ 3434; the document's is 06 AA 0606","text":"Karekoddaki plaka 34 ZZ 3434, belgede 06 AA 0606","where":{"path":"DespatchAdvice/Shipment/ShipmentStage/TransportMeans/RoadTransport/LicensePlateID","line":null},"declared":"34 ZZ 3434","computed":"06 AA 0606"})~"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutCheck, ThePageCallsItThroughTheDispatcher) {
+    const ebelge::dispatch::Dispatcher dispatcher(ebelge::dispatch::host_operations());
+    const std::string folder = ::testing::TempDir();
+    const std::string path = folder + "/layout-dispatch.xml";
+    const FixturePage page = fixture_page(PageVariant::AlteredPayable);
+    ebelge::testing::write_file(path, page.xml);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("filePath");
+    writer.String(path.c_str());
+    writer.Key("page");
+    writer.String(page.settled.c_str(), static_cast<rapidjson::SizeType>(page.settled.size()));
+    writer.EndObject();
+    const Reply reply = dispatcher.dispatch("check_layout", buffer.GetString());
+    ASSERT_TRUE(reply.ok) << reply.json;
+    EXPECT_EQ(reply.json.rfind(R"~({"status":"errors","qr":[)~", 0), 0u) << reply.json.substr(0, 200);
+    EXPECT_NE(reply.json.find(R"~("rule":"QrPayable","family":"layout","severity":"error")~"), std::string::npos);
+
+    const Reply refused = dispatcher.dispatch("check_layout", R"~({"filePath":"/x.xml"})~");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json, R"~("invalid args `page` for command `check_layout`: command check_layout missing required key page")~");
+    const Reply missing = dispatcher.dispatch("check_layout", R"~({"filePath":"/no/such/file.xml","page":""})~");
+    EXPECT_FALSE(missing.ok);
 }
 
 }  // namespace
