@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 
 extern char** environ;
 
@@ -106,11 +107,11 @@ Paired paired_medians(int runs, const std::function<void()>& fn, const std::func
     return {median(wall), median(cpu), median(expat_wall), median(expat_cpu)};
 }
 
-ebelge::Reply call(const std::string& command, const std::string& path) {
-    if (command == "parse_ebelge") return ebelge::commands::parse_ebelge(path);
-    if (command == "validate_xml") return ebelge::commands::validate_xml(path);
-    if (command == "extract_xslt") return ebelge::commands::extract_xslt(path);
-    if (command == "extract_from_zip") return ebelge::commands::extract_from_zip(path);
+ebelge::dispatch::JsonReply call(const std::string& command, const std::string& path) {
+    if (command == "parse_ebelge") return ebelge::dispatch::parse_ebelge(path);
+    if (command == "validate_xml") return ebelge::dispatch::validate_xml(path);
+    if (command == "extract_xslt") return ebelge::dispatch::extract_xslt(path);
+    if (command == "extract_from_zip") return ebelge::dispatch::extract_from_zip(path);
     if (command == "expat") return {bare_expat_parse(path), ""};
     return {};
 }

@@ -21,7 +21,7 @@
 #include "checks/layout/layout_check.hpp"
 #include "checks/layout/qr_image.hpp"
 #include "commands/commands.hpp"
-#include "commands/transform.hpp"
+#include "transform/engine.hpp"
 #include "parser/base64.hpp"
 
 namespace {
@@ -89,13 +89,11 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     for (const std::string& file : files) {
-        const ebelge::Reply extracted = ebelge::commands::extract_xslt(file);
-        rapidjson::Document data;
-        data.Parse(extracted.json.c_str());
-        if (!extracted.ok || !data.IsObject()) continue;
-        const std::string xml = data["raw_xml"].GetString();
-        const std::string xslt = data["xslt_content"].GetString();
-        auto made = ebelge::commands::apply_stylesheet(xml, xslt);
+        auto extracted = ebelge::commands::extract_xslt(file);
+        if (!extracted || !extracted.value()) continue;
+        const std::string xml = extracted.value()->raw_xml;
+        const std::string xslt = extracted.value()->xslt_content;
+        auto made = ebelge::transform::apply_stylesheet(xml, xslt);
         if (!made) continue;
         const std::string page = with_drawn_qr(made.value());
         Row row;
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
         std::vector<double> t, l;
         // Interleaved, so that a busy machine weighs on both alike.
         for (int i = 0; i < runs; ++i) {
-            t.push_back(time_ms([&] { (void)ebelge::commands::apply_stylesheet(xml, xslt); }));
+            t.push_back(time_ms([&] { (void)ebelge::transform::apply_stylesheet(xml, xslt); }));
             l.push_back(time_ms([&] {
                 auto report = ebelge::checks::layout::check_layout(file, page);
                 row.findings = report ? report.value().findings.size() : 0;

@@ -14,8 +14,9 @@
 
 #include <rapidjson/document.h>
 
-#include "commands/bounded_transform.hpp"
+#include "transform/helper_pool.hpp"
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 
 namespace {
 
@@ -48,27 +49,27 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else files.push_back(argv[i]);
     }
-    const std::string helper = ebelge::commands::find_transform_helper();
+    const std::string helper = ebelge::transform::find_transform_helper();
     if (helper.empty()) {
         std::fprintf(stderr, "bench_transform: telvaro-ebelge-xslt not found next to this program\n");
         return 1;
     }
     std::vector<Row> rows;
     for (const std::string& file : files) {
-        ebelge::Reply extracted = ebelge::commands::extract_xslt(file);
+        ebelge::dispatch::JsonReply extracted = ebelge::dispatch::extract_xslt(file);
         rapidjson::Document data;
         data.Parse(extracted.json.c_str());
         if (!extracted.ok || !data.IsObject()) continue;
         const std::string xml = data["raw_xml"].GetString();
         const std::string xslt = data["xslt_content"].GetString();
-        if (!ebelge::commands::apply_stylesheet(xml, xslt)) continue;
+        if (!ebelge::transform::apply_stylesheet(xml, xslt)) continue;
         Row row;
         row.name = file.substr(file.rfind('/') + 1);
         // Interleaved, so that a busy machine weighs on both alike.
         std::vector<double> a, b;
         for (int i = 0; i < runs; ++i) {
-            a.push_back(median_ms(1, [&] { ebelge::commands::apply_stylesheet(xml, xslt); }));
-            b.push_back(median_ms(1, [&] { ebelge::commands::apply_stylesheet_bounded(xml, xslt, {}, {}, helper); }));
+            a.push_back(median_ms(1, [&] { ebelge::transform::apply_stylesheet(xml, xslt); }));
+            b.push_back(median_ms(1, [&] { ebelge::transform::apply_stylesheet_bounded(xml, xslt, {}, {}, helper); }));
         }
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());

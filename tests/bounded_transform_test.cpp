@@ -1,6 +1,6 @@
 // The transform helper process: each hostile stylesheet ends at its limit with an error that
 // names the limit, and the next transform works as before.
-#include "commands/bounded_transform.hpp"
+#include "transform/helper_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 
 #include "support/results.hpp"
 
-using ebelge::commands::apply_stylesheet_bounded;
-using ebelge::commands::cancel_transform;
-using ebelge::commands::find_transform_helper;
-using ebelge::commands::kTransformCancelled;
-using ebelge::commands::ProcessLimits;
-using ebelge::commands::TransformLimits;
-using ebelge::commands::TransformResult;
+using ebelge::transform::apply_stylesheet_bounded;
+using ebelge::transform::cancel_transform;
+using ebelge::transform::find_transform_helper;
+using ebelge::transform::kTransformCancelled;
+using ebelge::transform::ProcessLimits;
+using ebelge::transform::TransformLimits;
+using ebelge::transform::TransformResult;
 using ebelge::testing::text_of;
 
 namespace {
@@ -168,25 +168,25 @@ TEST(BoundedTransform, ACancelledTransformEndsAndTheNextOneWorks) {
 }
 
 TEST(BoundedTransform, CancelIsAnsweredAtOnceWhileEveryWorkerIsBusy) {
-    using ebelge::Reply;
+    using ebelge::dispatch::JsonReply;
     ebelge::dispatch::CommandService service(ebelge::dispatch::host_operations(), 1);
     const std::string args = "{\"xml\":" + ebelge::json_string(kDoc) + ",\"xslt\":" + ebelge::json_string(kEndless) +
                              ",\"ticket\":\"closing tab\"}";
-    std::promise<Reply> transformed;
-    service.call("transform_xslt", args, [&](Reply reply) { transformed.set_value(std::move(reply)); });
+    std::promise<JsonReply> transformed;
+    service.call("transform_xslt", args, [&](JsonReply reply) { transformed.set_value(std::move(reply)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // The only worker is held by the transform: the cancel is answered on this thread.
     bool answered = false;
-    service.call("cancel_transform", "{\"ticket\":\"closing tab\"}", [&](Reply reply) {
+    service.call("cancel_transform", "{\"ticket\":\"closing tab\"}", [&](JsonReply reply) {
         answered = true;
         EXPECT_TRUE(reply.ok) << reply.json;
     });
     EXPECT_TRUE(answered);
-    const Reply reply = transformed.get_future().get();
+    const JsonReply reply = transformed.get_future().get();
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, ebelge::json_string(kTransformCancelled));
 
-    const Reply refused = service.call_and_wait("cancel_transform", "{}");
+    const JsonReply refused = service.call_and_wait("cancel_transform", "{}");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.json.find("invalid args `ticket`"), std::string::npos) << refused.json;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "model/json_writer.hpp"
 #include "parser/ebelge_reader.hpp"
 #include "support/documents.hpp"
@@ -73,12 +74,12 @@ const std::regex iso_date(R"(\d{4}-\d{2}-\d{2})");
 // A document of one of the kinds beyond invoices and despatch advices: valid as that
 // kind, read with its number and date, and with its payable amount when it has one.
 rapidjson::Document expect_opens_as(const std::string& path, const std::string& kind) {
-    const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+    const auto validation = parse_reply(ebelge::dispatch::validate_xml(path).json);
     EXPECT_TRUE(validation["is_valid"].GetBool()) << path;
     if (validation["document_type"].IsString()) {
         EXPECT_EQ(validation["document_type"].GetString(), kind);
     }
-    const auto reply = ebelge::commands::parse_ebelge(path);
+    const auto reply = ebelge::dispatch::parse_ebelge(path);
     EXPECT_TRUE(reply.ok) << reply.json;
     auto d = parse_reply(reply.json);
     if (!reply.ok || !d.IsObject()) return d;
@@ -122,8 +123,8 @@ std::string first_word(const std::string& s) {
 // What validate_xml and parse_ebelge say of the document agrees with its row.
 void check_document(const std::string& path, const Row& row) {
     SCOPED_TRACE(row.file);
-    const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
-    const auto reply = ebelge::commands::parse_ebelge(path);
+    const auto validation = parse_reply(ebelge::dispatch::validate_xml(path).json);
+    const auto reply = ebelge::dispatch::parse_ebelge(path);
 
     if (row.root != "Invoice" && row.root != "DespatchAdvice") {
         // The drafts of the kinds read since (their names still begin with "unsupported-").
@@ -237,7 +238,7 @@ TEST(Corpus, EveryFixtureParsesToItsTypeWithSensibleContent) {
 }
 
 TEST(Corpus, SampleInvoiceParses) {
-    const auto reply = ebelge::commands::parse_ebelge(fixture("sample-invoice.xml"));
+    const auto reply = ebelge::dispatch::parse_ebelge(fixture("sample-invoice.xml"));
     ASSERT_TRUE(reply.ok) << reply.json;
     const auto d = parse_reply(reply.json);
     EXPECT_STREQ(d["profile_id"].GetString(), "TEMELFATURA");
@@ -250,12 +251,12 @@ TEST(Corpus, SampleInvoiceParses) {
 }
 
 TEST(Corpus, FixturesCarryTheDetailsOfTheirKind) {
-    const auto withholding = parse_reply(ebelge::commands::parse_ebelge(fixture("invoice-withholding.xml")).json);
+    const auto withholding = parse_reply(ebelge::dispatch::parse_ebelge(fixture("invoice-withholding.xml")).json);
     EXPECT_STREQ(withholding["withholding_tax_total"]["tax_amount"]["value"].GetString(), "200.00");
     EXPECT_STREQ(withholding["lines"][0]["withholding_tax_total"]["tax_amount"]["value"].GetString(), "150.00");
     EXPECT_STREQ(withholding["monetary_total"]["payable_amount"]["value"].GetString(), "2200.00");
 
-    const auto signed_invoice = parse_reply(ebelge::commands::parse_ebelge(fixture("invoice-signed.xml")).json);
+    const auto signed_invoice = parse_reply(ebelge::dispatch::parse_ebelge(fixture("invoice-signed.xml")).json);
     const auto& signature = signed_invoice["signature"];
     EXPECT_STREQ(signature["signer_name"].GetString(), "CN=Örnek Mali Mühür,O=Örnek Yazılım A.Ş.,C=TR");
     EXPECT_STREQ(signature["certificate_issuer"].GetString(), "CN=Örnek Mali Mühür,O=Örnek Yazılım A.Ş.,C=TR");
@@ -264,7 +265,7 @@ TEST(Corpus, FixturesCarryTheDetailsOfTheirKind) {
     EXPECT_STREQ(signature["signing_time"].GetString(), "2025-04-03T09:30:00+03:00");
     EXPECT_STREQ(signature["algorithm"].GetString(), "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256");
 
-    const auto despatch = parse_reply(ebelge::commands::parse_ebelge(fixture("despatch-advice.xml")).json);
+    const auto despatch = parse_reply(ebelge::dispatch::parse_ebelge(fixture("despatch-advice.xml")).json);
     EXPECT_STREQ(despatch["lines"][1]["item_name"].GetString(), "Çay — Rize");
     EXPECT_STREQ(despatch["delivery_customer"]["name"].GetString(), "Işıklar Öğrenci Yurdu Ltd. Şti.");
 }
@@ -280,7 +281,7 @@ TEST(Corpus, FixturesParseToTheRecordedJson) {
         std::ifstream golden(golden_path, std::ios::binary);
         ASSERT_TRUE(golden) << "no recorded JSON for " << name << " at " << golden_path;
         const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
-        const auto reply = ebelge::commands::parse_ebelge(path.string());
+        const auto reply = ebelge::dispatch::parse_ebelge(path.string());
         ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
         EXPECT_EQ(reply.json, expected) << name;
     }
@@ -314,14 +315,14 @@ TEST(Corpus, LinesWrittenAsTheyAreReadGiveTheWholeModelsReply) {
              {"despatch advice", despatch}, {"invoice without lines", no_lines}}) {
         const auto whole = ebelge::read_ebelge(text);
         ASSERT_TRUE(whole) << name;
-        const auto reply = ebelge::commands::parse_ebelge_bytes(text);
+        const auto reply = ebelge::dispatch::parse_ebelge_bytes(text);
         ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
         EXPECT_EQ(reply.json, ebelge::to_json(whole.value())) << name;
     }
     // The cases are what they say: lines were there to write, and the note did outgrow the room.
-    EXPECT_NE(ebelge::commands::parse_ebelge_bytes(credit_note).json.find("\"document_type\":\"CreditNote\""),
+    EXPECT_NE(ebelge::dispatch::parse_ebelge_bytes(credit_note).json.find("\"document_type\":\"CreditNote\""),
               std::string::npos);
-    EXPECT_NE(ebelge::commands::parse_ebelge_bytes(long_note).json.find(std::string(100 * 1024, 'n')), std::string::npos);
+    EXPECT_NE(ebelge::dispatch::parse_ebelge_bytes(long_note).json.find(std::string(100 * 1024, 'n')), std::string::npos);
 }
 
 // The same for the real corpus, whose documents stay out of the repository: the SHA-256 of each
@@ -341,7 +342,7 @@ TEST(Corpus, EveryFileParsesToTheRecordedDigest) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
-        const auto reply = ebelge::commands::parse_ebelge(path.string());
+        const auto reply = ebelge::dispatch::parse_ebelge(path.string());
         ASSERT_TRUE(reply.ok) << name << ": " << reply.json;
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(reply.json.data()), reply.json.size());
@@ -375,13 +376,13 @@ TEST(Corpus, ReadDocumentAnswersAsTheThreeCommands) {
 
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const auto reply = ebelge::commands::read_document(path);
+        const auto reply = ebelge::dispatch::read_document(path);
         ASSERT_TRUE(reply.ok) << reply.json;
-        std::string expected = "{\"validation\":" + ebelge::commands::validate_xml(path).json;
-        const auto validation = parse_reply(ebelge::commands::validate_xml(path).json);
+        std::string expected = "{\"validation\":" + ebelge::dispatch::validate_xml(path).json;
+        const auto validation = parse_reply(ebelge::dispatch::validate_xml(path).json);
         if (validation["is_valid"].GetBool()) {
-            const auto parsed = ebelge::commands::parse_ebelge(path);
-            const auto xslt = ebelge::commands::extract_xslt(path);
+            const auto parsed = ebelge::dispatch::parse_ebelge(path);
+            const auto xslt = ebelge::dispatch::extract_xslt(path);
             expected += ",\"document\":" + (parsed.ok ? parsed.json : std::string("null"));
             expected += ",\"document_error\":" + (parsed.ok ? std::string("null") : parsed.json);
             expected += ",\"xslt\":" + (xslt.ok ? xslt.json : std::string("null")) + "}";

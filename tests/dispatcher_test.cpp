@@ -18,7 +18,7 @@
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/executor.hpp"
 
-using ebelge::Reply;
+using ebelge::dispatch::JsonReply;
 using namespace ebelge::dispatch;
 
 namespace {
@@ -26,10 +26,10 @@ namespace {
 // An operation that echoes its `filePath`, standing in for a document command.
 OperationRegistry echo_registry() {
     OperationRegistry registry;
-    registry.add("echo", [](const Arguments& args) -> Reply {
+    registry.add("echo", [](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path.ok()) return Reply::failure(path.error());
-        return Reply::failure(path.value());
+        if (!path.ok()) return JsonReply::failure(path.error());
+        return JsonReply::failure(path.value());
     });
     return registry;
 }
@@ -60,7 +60,7 @@ TEST(Dispatcher, RefusesCallsThatNeverReachTheirCommand) {
         {"transform_xslt", "{not json", R"("Command transform_xslt not found")"},
     };
     for (const auto& c : cases) {
-        const Reply reply = dispatcher.dispatch(c.name, c.args);
+        const JsonReply reply = dispatcher.dispatch(c.name, c.args);
         EXPECT_FALSE(reply.ok) << c.name << " " << c.args;
         EXPECT_EQ(reply.json, c.reply) << c.name << " " << c.args;
     }
@@ -69,7 +69,7 @@ TEST(Dispatcher, RefusesCallsThatNeverReachTheirCommand) {
 TEST(Dispatcher, ArgumentTextThatIsNotJsonIsAClearFailure) {
     const Dispatcher dispatcher(document_operations());
     for (const char* args : {"", "{", "{\"filePath\":\"a\"} x", "{'filePath':'a'}"}) {
-        const Reply reply = dispatcher.dispatch("parse_ebelge", args);
+        const JsonReply reply = dispatcher.dispatch("parse_ebelge", args);
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.json.rfind("\"invalid args for command `parse_ebelge`: not a JSON value: ", 0), 0u) << reply.json;
     }
@@ -86,15 +86,15 @@ TEST(OperationRegistry, KeepsOrderRefusesDuplicatesAndListsPermittedNames) {
     EXPECT_EQ(registry.permitted_names(),
               (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip",
                                         "verify_signature", "read_document"}));
-    EXPECT_FALSE(registry.add("validate_xml", [](const Arguments&) { return Reply::success("1"); }));
+    EXPECT_FALSE(registry.add("validate_xml", [](const Arguments&) { return JsonReply::success("1"); }));
 
     // A further operation with its own arguments joins the dispatch and the permission list.
-    ASSERT_TRUE(registry.add("transform_xslt", [](const Arguments& args) -> Reply {
+    ASSERT_TRUE(registry.add("transform_xslt", [](const Arguments& args) -> JsonReply {
         auto xml = args.string("xml");
-        if (!xml.ok()) return Reply::failure(xml.error());
+        if (!xml.ok()) return JsonReply::failure(xml.error());
         auto xslt = args.string("xslt");
-        if (!xslt.ok()) return Reply::failure(xslt.error());
-        return Reply::success("\"" + xml.value() + "+" + xslt.value() + "\"");
+        if (!xslt.ok()) return JsonReply::failure(xslt.error());
+        return JsonReply::success("\"" + xml.value() + "+" + xslt.value() + "\"");
     }));
     EXPECT_EQ(registry.permitted_names().back(), "transform_xslt");
     const Dispatcher dispatcher(std::move(registry));
@@ -105,8 +105,8 @@ TEST(OperationRegistry, KeepsOrderRefusesDuplicatesAndListsPermittedNames) {
 
 TEST(Dispatcher, AnOperationThatThrowsStillGetsAReply) {
     OperationRegistry registry;
-    registry.add("boom", [](const Arguments&) -> Reply { throw std::runtime_error("bad"); });
-    const Reply reply = Dispatcher(std::move(registry)).dispatch("boom", "{}");
+    registry.add("boom", [](const Arguments&) -> JsonReply { throw std::runtime_error("bad"); });
+    const JsonReply reply = Dispatcher(std::move(registry)).dispatch("boom", "{}");
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, "\"internal error in command boom: bad\"");
 }
@@ -118,22 +118,22 @@ TEST(CommandService, CallsOverlapOnTheWorkers) {
     std::condition_variable all_started;
     int started = 0;
     OperationRegistry registry;
-    registry.add("meet", [&](const Arguments&) -> Reply {
+    registry.add("meet", [&](const Arguments&) -> JsonReply {
         std::unique_lock lock(mutex);
         ++started;
         all_started.notify_all();
         const bool met = all_started.wait_for(lock, std::chrono::seconds(30), [&] { return started == kCalls; });
-        return met ? Reply::success("true") : Reply::failure("calls did not overlap");
+        return met ? JsonReply::success("true") : JsonReply::failure("calls did not overlap");
     });
 
-    std::vector<Reply> replies(kCalls);
+    std::vector<JsonReply> replies(kCalls);
     {
         CommandService service(std::move(registry), kCalls);
         for (int i = 0; i < kCalls; ++i) {
-            service.call("meet", "{}", [&replies, i](Reply reply) { replies[i] = std::move(reply); });
+            service.call("meet", "{}", [&replies, i](JsonReply reply) { replies[i] = std::move(reply); });
         }
     }  // the service waits for every call
-    for (const Reply& reply : replies) EXPECT_TRUE(reply.ok) << reply.json;
+    for (const JsonReply& reply : replies) EXPECT_TRUE(reply.ok) << reply.json;
 }
 
 TEST(CommandService, ManyOverlappingCallsEachAnswerOnceWithTheirOwnReply) {
@@ -145,7 +145,7 @@ TEST(CommandService, ManyOverlappingCallsEachAnswerOnceWithTheirOwnReply) {
         CommandService service(echo_registry(), 4);
         for (int i = 0; i < kCalls; ++i) {
             const std::string name = i % 10 == 0 ? "unknown" : "echo";
-            service.call(name, "{\"filePath\":\"" + std::to_string(i) + "\"}", [&, i](Reply reply) {
+            service.call(name, "{\"filePath\":\"" + std::to_string(i) + "\"}", [&, i](JsonReply reply) {
                 if (reply.ok) ++wrong_kind;
                 std::lock_guard lock(mutex);
                 replies.insert(i % 10 == 0 ? (reply.json == "\"Command unknown not found\"" ? "refused" : reply.json)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "model/host_error.hpp"
 
 using ebelge::ErrorCode;
@@ -26,7 +26,7 @@ TEST(HostError, ThePageReadsRefusalsAndFailedTransformsBare) {
         {ErrorCode::IoError, R"("[IO_ERROR] missing filePath")"},
     };
     for (const auto& c : cases) {
-        const ebelge::Reply reply = ebelge::Reply::failure(HostError{c.code, "missing filePath"});
+        const ebelge::dispatch::JsonReply reply = ebelge::dispatch::JsonReply::failure(HostError{c.code, "missing filePath"});
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.json, c.json);
     }

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "parser/access.hpp"
 #include "parser/base64.hpp"
 
 namespace fs = std::filesystem;
 using namespace ebelge;
+using dispatch::JsonReply;
 namespace ns = ebelge::xml::ns;
 
 namespace {
@@ -30,7 +32,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
 }
 
 struct Replies {
-    Reply parsed, validated, extracted;
+    JsonReply parsed, validated, extracted;
 };
 
 class HostileInput : public testing::Test {
@@ -48,12 +50,12 @@ protected:
     Replies run_all(const std::string& bytes) {
         const std::string path = (dir_ / "doc.xml").string();
         std::ofstream(path, std::ios::binary) << bytes;
-        return {commands::parse_ebelge(path), commands::validate_xml(path), commands::extract_xslt(path)};
+        return {dispatch::parse_ebelge(path), dispatch::validate_xml(path), dispatch::extract_xslt(path)};
     }
     fs::path dir_;
 };
 
-rapidjson::Document json(const Reply& reply) {
+rapidjson::Document json(const JsonReply& reply) {
     rapidjson::Document d;
     d.Parse<rapidjson::kParseValidateEncodingFlag>(reply.json.c_str(), reply.json.size());
     EXPECT_FALSE(d.HasParseError()) << reply.json.substr(0, 200);

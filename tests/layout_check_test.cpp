@@ -15,7 +15,7 @@
 #include "checks/layout/page_text.hpp"
 #include "checks/layout/qr_comparison.hpp"
 #include "checks/layout/qr_image.hpp"
-#include "commands/transform.hpp"
+#include "transform/engine.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -62,7 +62,7 @@ struct FixturePage {
 FixturePage fixture_page(PageVariant variant) {
     FixturePage page;
     page.xml = ebelge::testing::layout_invoice(variant);
-    auto made = commands::apply_stylesheet(page.xml, ebelge::testing::layout_stylesheet(variant));
+    auto made = transform::apply_stylesheet(page.xml, ebelge::testing::layout_stylesheet(variant));
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
     page.unsettled = made.ok() ? made.value() : "";
     int n = 0;
@@ -318,15 +318,15 @@ TEST(LayoutCheck, ThePageCallsItThroughTheDispatcher) {
     writer.Key("page");
     writer.String(page.settled.c_str(), static_cast<rapidjson::SizeType>(page.settled.size()));
     writer.EndObject();
-    const Reply reply = dispatcher.dispatch("check_layout", buffer.GetString());
+    const ebelge::dispatch::JsonReply reply = dispatcher.dispatch("check_layout", buffer.GetString());
     ASSERT_TRUE(reply.ok) << reply.json;
     EXPECT_EQ(reply.json.rfind(R"~({"status":"errors","qr":[)~", 0), 0u) << reply.json.substr(0, 200);
     EXPECT_NE(reply.json.find(R"~("rule":"QrPayable","family":"layout","severity":"error")~"), std::string::npos);
 
-    const Reply refused = dispatcher.dispatch("check_layout", R"~({"filePath":"/x.xml"})~");
+    const ebelge::dispatch::JsonReply refused = dispatcher.dispatch("check_layout", R"~({"filePath":"/x.xml"})~");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.json, R"~("invalid args `page` for command `check_layout`: command check_layout missing required key page")~");
-    const Reply missing = dispatcher.dispatch("check_layout", R"~({"filePath":"/no/such/file.xml","page":""})~");
+    const ebelge::dispatch::JsonReply missing = dispatcher.dispatch("check_layout", R"~({"filePath":"/no/such/file.xml","page":""})~");
     EXPECT_FALSE(missing.ok);
 }
 

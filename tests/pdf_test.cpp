@@ -330,3 +330,61 @@ TEST_F(PdfCli, DetailedPrintHoldsEveryLineOfALongInvoice) {
     for (int n = 1; n <= 106; ++n) expected[n - 1] = n;
     EXPECT_EQ(numbers, expected);
 }
+
+// Every verb that takes many documents tells an archive by its content, not its name: an archive
+// named ".xml" gives its entries and an XML file named ".zip" is read as the document it is, the
+// same in verify, list and pdf (the PDFs made by a stand-in viewer).
+TEST_F(PdfCli, VerifyListAndPdfTellAnArchiveByItsContentAlike) {
+    const std::string archive = (dir_ / "faturalar.xml").string();
+    ASSERT_EQ(run_process({on_path("python3"), "-c",
+                           "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    z.write(sys.argv[2], 'sample-invoice.xml')\n"
+                           "    z.write(sys.argv[3], 'invoice-signed.xml')\n",
+                           archive, fixture("sample-invoice.xml"), fixture("invoice-signed.xml")})
+                  .exit_code,
+              0);
+    const std::string document = (dir_ / "fatura.zip").string();
+    fs::copy_file(fixture("invoice-withholding.xml"), document);
+    const std::vector<std::string> labels{archive + "!sample-invoice.xml", archive + "!invoice-signed.xml", document};
+
+    const ProcessResult verify = run_process({EBELGE_CLI_PATH, "verify", archive, document});
+    std::vector<std::string> verified;
+    std::istringstream lines(verify.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find(": error:"), std::string::npos) << line;
+        verified.push_back(line.substr(0, line.find(": ")));
+    }
+    EXPECT_EQ(verified, labels) << verify.out << verify.err;
+
+    const ProcessResult list = run_process({EBELGE_CLI_PATH, "list", "--json", archive, document});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    std::vector<std::string> listed;
+    std::istringstream rows(list.out);
+    for (std::string row; std::getline(rows, row);) {
+        std::smatch path;
+        ASSERT_TRUE(std::regex_search(row, path, std::regex("\"file_path\":\"([^\"]*)\""))) << row;
+        listed.push_back(path[1]);
+    }
+    ASSERT_EQ(listed.size(), 3u) << list.out;
+    EXPECT_EQ(fs::path(listed[0]).filename(), "sample-invoice.xml");
+    EXPECT_EQ(fs::path(listed[1]).filename(), "invoice-signed.xml");
+    EXPECT_EQ(listed[2], document);
+
+    const std::string viewer = (dir_ / "viewer.sh").string();
+    std::ofstream(viewer) << "#!/bin/sh\n"
+                             "while IFS= read -r job; do\n"
+                             "  out=$(printf '%s' \"$job\" | sed 's/.*\"output\":\"\\([^\"]*\\)\".*/\\1/')\n"
+                             "  echo '%PDF-1.5 %%EOF' > \"$out\"; echo 'telvaro-print-batch: {\"ok\":true}'\n"
+                             "done\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    ScopedEnv chosen("TELVARO_EBELGE_VIEWER", viewer.c_str());
+    ScopedEnv display("DISPLAY", ":telvaro-test");
+    const ProcessResult pdf_run = pdf({"--jobs", "1", archive, document, "-o", (dir_ / "out").string()});
+    EXPECT_EQ(pdf_run.exit_code, 0) << pdf_run.err;
+    std::vector<std::string> printed;
+    std::istringstream made(pdf_run.out);
+    for (std::string line; std::getline(made, line);) printed.push_back(line.substr(0, line.rfind(": ")));
+    EXPECT_EQ(printed, labels) << pdf_run.out;
+    EXPECT_EQ(written(), (std::set<std::string>{"TLV2025000000042.pdf", "TST2025000000003.pdf", "TST2025000000002.pdf"}));
+}

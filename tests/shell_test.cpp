@@ -93,7 +93,7 @@ TEST(SaveDialogArgs, RefusesWhatIsNotANameOrAFolder) {
         const auto read = read_save_dialog_args(doc);
         ASSERT_FALSE(read.ok()) << c.args;
         EXPECT_EQ(read.error().code, ebelge::ErrorCode::InvalidArguments) << c.args;
-        EXPECT_EQ(ebelge::Reply::failure(read.error()).json, c.refusal) << c.args;
+        EXPECT_EQ(ebelge::dispatch::JsonReply::failure(read.error()).json, c.refusal) << c.args;
     }
 }
 

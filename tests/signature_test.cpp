@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "signature/certificate.hpp"
 #include "support/files.hpp"
 #include "support/documents.hpp"
@@ -49,7 +50,7 @@ private:
 };
 
 rapidjson::Document verify(const fs::path& file) {
-    const ebelge::Reply reply = ebelge::commands::verify_signature(file.string());
+    const ebelge::dispatch::JsonReply reply = ebelge::dispatch::verify_signature(file.string());
     rapidjson::Document d;
     d.Parse(reply.json.c_str());
     EXPECT_TRUE(reply.ok) << reply.json;
@@ -330,11 +331,11 @@ TEST_F(Signed, UnsignedUnverifiableAndUnreadable) {
 
     // Not verifiable at all: a host error, as for every command.
     write_file(dir_ / "doctype.xml", "<!DOCTYPE Invoice [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Invoice>&x;</Invoice>");
-    const auto doctype = ebelge::commands::verify_signature((dir_ / "doctype.xml").string());
+    const auto doctype = ebelge::dispatch::verify_signature((dir_ / "doctype.xml").string());
     EXPECT_FALSE(doctype.ok);
     EXPECT_NE(doctype.json.find("XML_PARSE_ERROR"), std::string::npos) << doctype.json;
     EXPECT_NE(doctype.json.find("DOCTYPE"), std::string::npos) << doctype.json;
-    const auto missing = ebelge::commands::verify_signature((dir_ / "missing.xml").string());
+    const auto missing = ebelge::dispatch::verify_signature((dir_ / "missing.xml").string());
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.json.find("IO_ERROR"), std::string::npos) << missing.json;
 }

@@ -1,6 +1,6 @@
 // The host transform: real stylesheets work, and untrusted ones can read, write, load and
 // loop nothing.
-#include "commands/transform.hpp"
+#include "transform/engine.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,15 +17,17 @@
 #include <string>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "lib/dispatch/command_service.hpp"
+#include "model/json_writer.hpp"
 #include "support/files.hpp"
 #include "support/documents.hpp"
 #include "support/results.hpp"
 
 namespace fs = std::filesystem;
-using ebelge::commands::apply_stylesheet;
-using ebelge::commands::TransformLimits;
-using ebelge::commands::TransformResult;
+using ebelge::transform::apply_stylesheet;
+using ebelge::transform::TransformLimits;
+using ebelge::transform::TransformResult;
 using ebelge::testing::text_of;
 
 namespace {
@@ -64,7 +66,7 @@ int render_each_document(const fs::path& folder) {
     int rendered = 0;
     for (const fs::path& path : ebelge::testing::xml_files(folder)) {
         SCOPED_TRACE(path.filename().string());
-        ebelge::Reply extracted = ebelge::commands::extract_xslt(path.string());
+        ebelge::dispatch::JsonReply extracted = ebelge::dispatch::extract_xslt(path.string());
         rapidjson::Document data;
         data.Parse(extracted.json.c_str());
         if (!extracted.ok || !data.IsObject()) continue;  // no stylesheet: nothing to render
@@ -74,7 +76,7 @@ int render_each_document(const fs::path& folder) {
         EXPECT_NE(text_of(page).find("</html>"), std::string::npos);
         // The page shows the document's number.
         rapidjson::Document model;
-        model.Parse(ebelge::commands::parse_ebelge(path.string()).json.c_str());
+        model.Parse(ebelge::dispatch::parse_ebelge(path.string()).json.c_str());
         if (model.IsObject()) {
             const std::string number = model["id"].GetString();
             EXPECT_NE(text_of(page).find(number), std::string::npos) << number;
@@ -248,8 +250,8 @@ TEST(Transform, UnboundedWorkWithinTheDepthLimitEndsAtTheStepBudget) {
 // The default budget is ample for a real, large invoice stylesheet.
 TEST(Transform, DefaultBudgetLeavesHeadroomForARealStylesheet) {
     EBELGE_NEEDS_CORPUS();
-    ebelge::Reply extracted =
-        ebelge::commands::extract_xslt(ebelge::testing::corpus_file("invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml"));
+    ebelge::dispatch::JsonReply extracted =
+        ebelge::dispatch::extract_xslt(ebelge::testing::corpus_file("invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml"));
     rapidjson::Document data;
     data.Parse(extracted.json.c_str());
     ASSERT_TRUE(extracted.ok && data.IsObject()) << extracted.json.substr(0, 200);
@@ -275,13 +277,17 @@ TEST(Transform, ConcurrentTransformsKeepTheirOwnMessages) {
 }
 
 TEST(Transform, OperationReplyIsAJsonString) {
-    ebelge::Reply ok = ebelge::commands::transform_xslt(kDoc, html_page(R"(<p>"q" \ <xsl:value-of select="r/a[1]"/></p>)"));
+    const ebelge::dispatch::Dispatcher dispatcher(ebelge::dispatch::host_operations());
+    const auto transform_xslt = [&](const std::string& xml, const std::string& xslt) {
+        return dispatcher.dispatch("transform_xslt", "{\"xml\":" + ebelge::json_string(xml) + ",\"xslt\":" + ebelge::json_string(xslt) + "}");
+    };
+    ebelge::dispatch::JsonReply ok = transform_xslt(kDoc, html_page(R"(<p>"q" \ <xsl:value-of select="r/a[1]"/></p>)"));
     rapidjson::Document value;
     value.Parse(ok.json.c_str());
     ASSERT_TRUE(ok.ok && value.IsString()) << ok.json;
     EXPECT_NE(std::string(value.GetString()).find("<p>\"q\" \\ Bir</p>"), std::string::npos) << ok.json;
 
-    ebelge::Reply failed = ebelge::commands::transform_xslt("<r>", html_page(""));
+    ebelge::dispatch::JsonReply failed = transform_xslt("<r>", html_page(""));
     value.Parse(failed.json.c_str());
     ASSERT_TRUE(!failed.ok && value.IsString()) << failed.json;
     EXPECT_EQ(std::string(value.GetString()).rfind("Invalid XML: ", 0), 0u);
@@ -296,7 +302,7 @@ TEST(Transform, PageMayCallItThroughTheDispatcher) {
     std::string args = R"({"xml":"<r><a>Bir</a></r>","xslt":")" +
                        std::string(R"(<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of select=\"r/a\"/>]</xsl:template></xsl:stylesheet>)") +
                        "\"}";
-    ebelge::Reply reply = service.call_and_wait("transform_xslt", args);
+    ebelge::dispatch::JsonReply reply = service.call_and_wait("transform_xslt", args);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json, "\"[Bir]\"");
     EXPECT_EQ(service.call_and_wait("transform_xslt", R"({"xml":"<r/>"})").json,

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "parser/root_scan.hpp"
 #include "parser/xml_dom.hpp"
 #include "support/documents.hpp"
 
 namespace fs = std::filesystem;
-using ebelge::commands::parse_ebelge;
-using ebelge::commands::validate_xml;
+using ebelge::dispatch::parse_ebelge;
+using ebelge::dispatch::validate_xml;
 
 namespace {
 
@@ -237,11 +238,11 @@ TEST_F(CommandFiles, InMemoryCommandsAnswerAsTheFileOnes) {
         std::ifstream in(fixture, std::ios::binary);
         documents.emplace_back(fixture.filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    using namespace ebelge::commands;
+    using namespace ebelge::dispatch;
     for (const auto& [name, bytes] : documents) {
         SCOPED_TRACE(name);
         const std::string path = write(name, bytes);
-        const auto same = [](const ebelge::Reply& a, const ebelge::Reply& b) { return a.ok == b.ok && a.json == b.json; };
+        const auto same = [](const ebelge::dispatch::JsonReply& a, const ebelge::dispatch::JsonReply& b) { return a.ok == b.ok && a.json == b.json; };
         EXPECT_TRUE(same(parse_ebelge_bytes(bytes), parse_ebelge(path)));
         EXPECT_TRUE(same(validate_xml_bytes(bytes), validate_xml(path)));
         EXPECT_TRUE(same(extract_xslt_bytes(bytes), extract_xslt(path)));

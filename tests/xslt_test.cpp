@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "io/file_reader.hpp"
 #include "parser/base64.hpp"
 #include "parser/stylesheet_decoder.hpp"
@@ -164,7 +165,7 @@ protected:
     }
 
     // The command's reply on a document with these bytes.
-    ebelge::Reply extract(const std::string& bytes) const { return ebelge::commands::extract_xslt(write("d.xml", bytes)); }
+    ebelge::dispatch::JsonReply extract(const std::string& bytes) const { return ebelge::dispatch::extract_xslt(write("d.xml", bytes)); }
 
     fs::path dir_;
 };
@@ -176,7 +177,7 @@ rapidjson::Document parse_json(const std::string& text) {
 }
 
 // xslt_content of a success reply, nullopt for null; fails the test on anything else.
-std::optional<std::string> stylesheet_of(const ebelge::Reply& reply, const std::string& raw_xml) {
+std::optional<std::string> stylesheet_of(const ebelge::dispatch::JsonReply& reply, const std::string& raw_xml) {
     EXPECT_TRUE(reply.ok) << reply.json;
     const rapidjson::Document value = parse_json(reply.json);
     if (value.IsNull()) return std::nullopt;
@@ -265,19 +266,19 @@ TEST_F(ExtractXslt, RawXmlIsTheReaderTextByteForByte) {
     const auto text = ebelge::read_xml_file(path);
     ASSERT_TRUE(text.ok()) << text.error().text();
     EXPECT_NE(text.value().find("\xC5\x9E\xC4\xB1\xC4\x9F"), std::string::npos);
-    EXPECT_EQ(stylesheet_of(ebelge::commands::extract_xslt(path), text.value()), kStylesheet);
+    EXPECT_EQ(stylesheet_of(ebelge::dispatch::extract_xslt(path), text.value()), kStylesheet);
 }
 
 TEST_F(ExtractXslt, FailuresCarryTheReaderTextOrTheParserMessage) {
     EXPECT_EQ(extract("").json, "\"[EMPTY_FILE] File is empty\"");
 
-    const ebelge::Reply missing = ebelge::commands::extract_xslt((dir_ / "missing.xml").string());
+    const ebelge::dispatch::JsonReply missing = ebelge::dispatch::extract_xslt((dir_ / "missing.xml").string());
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.json.rfind("\"[IO_ERROR] ", 0), 0u) << missing.json;
 
     for (const std::string& bytes : {std::string("<Invoice><cbc:ID>1</Invoice>"), std::string("not xml"),
                                      "<!DOCTYPE Invoice>" + invoice(reference("XSLT", encode(kStylesheet)))}) {
-        const ebelge::Reply reply = extract(bytes);
+        const ebelge::dispatch::JsonReply reply = extract(bytes);
         EXPECT_FALSE(reply.ok) << bytes;
         const rapidjson::Document text = parse_json(reply.json);
         ASSERT_TRUE(text.IsString()) << reply.json;
@@ -292,7 +293,7 @@ TEST(ExtractXsltCorpus, EveryFixtureWithAStylesheetYieldsIt) {
     for (const fs::path& path : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) {
         const auto text = ebelge::read_xml_file(path.string());
         ASSERT_TRUE(text.ok()) << path;
-        const auto stylesheet = stylesheet_of(ebelge::commands::extract_xslt(path.string()), text.value());
+        const auto stylesheet = stylesheet_of(ebelge::dispatch::extract_xslt(path.string()), text.value());
         const std::string name = path.filename().string();
         if (name == "sample-invoice.xml" || name == "invoice-withholding.xml") {
             EXPECT_FALSE(stylesheet.has_value()) << name << " carries no stylesheet";
@@ -312,7 +313,7 @@ TEST(ExtractXsltCorpus, EveryDocumentWithAStylesheetYieldsIt) {
         const std::string name = path.filename().string();
         const auto text = ebelge::read_xml_file(path.string());
         ASSERT_TRUE(text.ok()) << name;
-        const auto stylesheet = stylesheet_of(ebelge::commands::extract_xslt(path.string()), text.value());
+        const auto stylesheet = stylesheet_of(ebelge::dispatch::extract_xslt(path.string()), text.value());
         // The receipt advice carries one too, though its type is not supported elsewhere.
         if (name.find("xslt") != std::string::npos || name.find("receiptadvice") != std::string::npos) {
             ASSERT_TRUE(stylesheet.has_value()) << name;
@@ -329,7 +330,7 @@ TEST_F(ExtractXslt, EmbeddedStylesheetTransformsWithXsltproc) {
     const std::string document = ebelge::testing::fixture("invoice-signed.xml");
     const auto text = ebelge::read_xml_file(document);
     ASSERT_TRUE(text.ok());
-    const auto stylesheet = stylesheet_of(ebelge::commands::extract_xslt(document), text.value());
+    const auto stylesheet = stylesheet_of(ebelge::dispatch::extract_xslt(document), text.value());
     ASSERT_TRUE(stylesheet.has_value());
 
     const std::string stylesheet_path = write("official.xslt", *stylesheet);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "io/entry_name.hpp"
 #include "io/extraction_folder.hpp"
 #include "io/zip_extractor.hpp"
@@ -29,6 +30,7 @@ namespace ebelge {
 namespace {
 
 namespace fs = std::filesystem;
+using dispatch::JsonReply;
 
 std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -594,12 +596,12 @@ TEST_F(ZipTest, DefaultFolderIsPrivateToTheUser) {
 
 TEST_F(ZipTest, CommandRepliesWithPathsOrErrorText) {
     const ScopedEnv chosen(kExtractDirVariable, folder_);
-    const Reply ok = commands::extract_from_zip(archive("stored.zip"));
+    const JsonReply ok = dispatch::extract_from_zip(archive("stored.zip"));
     EXPECT_TRUE(ok.ok);
     const std::string own = archive_dir("stored.zip");
     EXPECT_EQ(ok.json, "[\"" + own + "/a.xml\",\"" + own + "/b.Xml\"]");
 
-    const Reply refused = commands::extract_from_zip(archive("not-a-zip.zip"));
+    const JsonReply refused = dispatch::extract_from_zip(archive("not-a-zip.zip"));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.json, "\"[ZIP_ERROR] invalid Zip archive: Could not find EOCD\"");
 }

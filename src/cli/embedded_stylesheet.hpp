@@ -1,22 +1,16 @@
 #pragma once
-// Shared by the verbs that work on a document's embedded stylesheet (xslt, render): fetching it
-// through `extract_xslt`, and writing a verb's output to a file or to stdout.
-#include <optional>
+// Shared by the verbs that work on a document's embedded stylesheet (xslt, render): fetching it,
+// and writing a verb's output to a file or to stdout.
 #include <string>
 #include <string_view>
 
-#include "lib/dispatch/command_service.hpp"
+#include "commands/commands.hpp"
 
 namespace ebelge::cli {
 
-struct EmbeddedStylesheet {
-    std::string raw_xml;
-    std::string xslt_content;
-};
-
-// The document's stylesheet, or nothing after telling stderr why (a host failure, no stylesheet).
-std::optional<EmbeddedStylesheet> fetch_embedded_stylesheet(dispatch::CommandService& service,
-                                                            const std::string& path);
+// The document's stylesheet, or the text to print after the path: extract_xslt's failure (a
+// parse failure in the parser's own words), or "no embedded stylesheet".
+Result<commands::XsltData> fetch_embedded_stylesheet(const std::string& path);
 
 // Writes `data` to `output`, or to stdout when there is none or it is "-". The exit status.
 int write_output(const std::string* output, std::string_view data);

@@ -3,44 +3,34 @@
 #include <cstdio>
 #include <cstring>
 
-#include <rapidjson/document.h>
-
-#include "cli/json_text.hpp"
+#include "commands/commands.hpp"
 
 namespace ebelge::cli {
 
-bool looks_like_archive(const std::string& path) {
-    if (path.size() >= 4) {
-        std::string tail = path.substr(path.size() - 4);
-        for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (tail == ".zip") return true;
-    }
+bool is_archive(const std::string& path) {
+    // A local file header, or the end record of an archive with no entries.
     char magic[4] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    const bool zip = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    const bool read = std::fread(magic, 1, 4, file) == 4;
     std::fclose(file);
-    return zip;
+    return read && (std::memcmp(magic, "PK\x03\x04", 4) == 0 || std::memcmp(magic, "PK\x05\x06", 4) == 0);
 }
 
-std::vector<Input> expand_inputs(dispatch::CommandService& service, const std::vector<std::string>& operands) {
+std::vector<Input> expand_inputs(const std::vector<std::string>& operands) {
     std::vector<Input> inputs;
     for (const std::string& operand : operands) {
-        if (!looks_like_archive(operand)) {
+        if (!is_archive(operand)) {
             inputs.push_back({operand, operand, {}});
             continue;
         }
-        const Reply reply = service.call_and_wait("extract_from_zip", file_path_args(operand));
-        rapidjson::Document extracted;
-        if (reply.ok) extracted.Parse(reply.json.data(), reply.json.size());
-        if (!reply.ok || extracted.HasParseError() || !extracted.IsArray()) {
-            inputs.push_back({operand, operand, reply.ok ? "unexpected reply " + reply.json : json_string_text(reply.json)});
+        const auto extracted = commands::extract_from_zip(operand);
+        if (!extracted) {
+            inputs.push_back({operand, operand, extracted.error().text()});
             continue;
         }
-        for (const auto& entry : extracted.GetArray()) {
-            if (!entry.IsString()) continue;
-            std::string path(entry.GetString(), entry.GetStringLength());
-            inputs.push_back({path, operand + "!" + path.substr(path.rfind('/') + 1), {}});
+        for (const auto& path : extracted.value()) {
+            inputs.push_back({path.string(), operand + "!" + path.filename().string(), {}});
         }
     }
     return inputs;

@@ -24,20 +24,23 @@ Result<std::vector<LayoutOutcome>> layout_reports(const std::vector<std::string>
     std::vector<PdfJob> jobs;
     // A layout job writes nothing; its output names only where a PDF would have gone.
     for (const auto& path : paths) jobs.push_back({path, "layout", path + ".layout.pdf"});
+    std::vector<std::optional<std::string>> pages(paths.size());
     BatchSettings settings;
     settings.viewer = viewer.value();
     if (display) settings.display = display->name();
     settings.workers = workers;
     settings.time_limit = time_limit;
+    settings.page = [&](std::size_t index, std::string page) { pages[index] = std::move(page); };
     std::size_t done = 0;
-    run_pdf_batch(jobs, settings, [&](std::size_t index, const PdfOutcome& outcome) {
+    run_pdf_batch(jobs, settings, [&](std::size_t index, const Result<Done>& outcome) {
         LayoutOutcome& out = outcomes[index];
-        if (!outcome.ok) {
-            out.error = outcome.error;
-        } else if (!outcome.page) {
+        if (!outcome) {
+            out.error = outcome.error().message;
+        } else if (!pages[index]) {
             out.error = "the viewer gave back no page";
         } else {
-            auto report = checks::layout::check_layout(paths[index], *outcome.page);
+            auto report = checks::layout::check_layout(paths[index], *pages[index]);
+            pages[index].reset();
             if (report) {
                 out.report = std::move(report.value());
             } else {

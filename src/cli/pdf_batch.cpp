@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,36 +17,18 @@
 #include <mutex>
 #include <thread>
 
-#include <rapidjson/document.h>
-
-#include "model/json_writer.hpp"
-
-extern char** environ;
+#include "transform/child_process.hpp"
 
 namespace ebelge::cli {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using transform::ChildProcess;
+using transform::Clock;
+using transform::Polled;
 
-constexpr std::string_view kReportPrefix = "telvaro-print-batch: ";
 constexpr std::size_t kKeptErrorBytes = 2048;
 
 std::string os_text(int error) { return std::strerror(error); }
-
-// The environment of a child: ours, with the given NAME=value entries put over it.
-std::vector<std::string> child_environment(const std::vector<std::string>& over) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        bool replaced = false;
-        for (const std::string& o : over) {
-            if (text.substr(0, text.find('=') + 1) == std::string_view(o).substr(0, o.find('=') + 1)) replaced = true;
-        }
-        if (!replaced) env.emplace_back(text);
-    }
-    env.insert(env.end(), over.begin(), over.end());
-    return env;
-}
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> out;
@@ -56,9 +37,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-void stop_process(pid_t pid, bool group) {
+void stop_process(pid_t pid) {
     if (pid <= 0) return;
-    ::kill(group ? -pid : pid, SIGKILL);
+    ::kill(pid, SIGKILL);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
@@ -66,74 +47,34 @@ void stop_process(pid_t pid, bool group) {
 // One viewer in the batch mode, with its stdin, stdout and stderr.
 class Viewer {
 public:
-    Viewer() = default;
-    Viewer(const Viewer&) = delete;
-    Viewer& operator=(const Viewer&) = delete;
-    ~Viewer() { close(); }
-
-    bool running() const { return pid_ > 0; }
+    bool running() const { return process_.has_value(); }
 
     std::string start(const BatchSettings& settings) {
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return os_text(errno);
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return os_text(errno);
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        // A group of its own: a viewer that runs over its time goes with its web processes.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        std::vector<std::string> over{"TELVARO_EBELGE_PRINT_BATCH=1"};
+        transform::SpawnOptions options;
+        options.argv = {settings.viewer};
+        options.environment = {"TELVARO_EBELGE_PRINT_BATCH=1"};
         if (settings.display) {
-            over.push_back("DISPLAY=" + *settings.display);
-            over.push_back("GDK_BACKEND=x11");
-            over.push_back("WAYLAND_DISPLAY=");
+            options.environment.push_back("DISPLAY=" + *settings.display);
+            options.environment.push_back("GDK_BACKEND=x11");
+            options.environment.push_back("WAYLAND_DISPLAY=");
         }
-        std::vector<std::string> env = child_environment(over);
-        std::vector<std::string> argv_texts{settings.viewer};
-        auto argv = pointers(argv_texts);
-        auto envp = pointers(env);
-        pid_t pid = -1;
-        const int failed = ::posix_spawn(&pid, settings.viewer.c_str(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        if (failed != 0) {
-            ::close(in[1]);
-            ::close(out[0]);
-            ::close(err[0]);
-            return "the viewer " + settings.viewer + " could not start: " + os_text(failed);
+        options.wiring = transform::SpawnOptions::Wiring::pipes;
+        // A group of its own: a viewer that runs over its time goes with its web processes.
+        options.own_group = true;
+        auto started = ChildProcess::spawn(options);
+        if (!started) {
+            const HostError& error = started.error();
+            return error.code == ErrorCode::IoError ? error.message
+                                                    : "the viewer " + settings.viewer + " could not start: " + error.message;
         }
-        pid_ = pid;
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-        for (int fd : {out_, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        process_.emplace(std::move(started).value());
         out_buffer_.clear();
         errors_.clear();
+        out_open_ = err_open_ = true;
         return {};
     }
 
-    bool send(const std::string& line) {
-        std::string_view rest = line;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(in_, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
+    bool send(const std::string& line) { return transform::write_all(process_->input(), line); }
 
     enum class Wait { Report, TimedOut, Ended };
 
@@ -144,27 +85,26 @@ public:
             if (newline != std::string::npos) {
                 std::string line = out_buffer_.substr(0, newline);
                 out_buffer_.erase(0, newline + 1);
-                if (line.rfind(kReportPrefix, 0) == 0) {
-                    report = line.substr(kReportPrefix.size());
+                if (line.rfind(shell::kBatchReportPrefix, 0) == 0) {
+                    report = line.substr(shell::kBatchReportPrefix.size());
                     return Wait::Report;
                 }
                 continue;  // anything else a library printed
             }
-            if (out_ < 0) return Wait::Ended;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return Wait::TimedOut;
-            pollfd watch[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-            const int ready = ::poll(watch, err_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
-            if (ready < 0 && errno != EINTR) return Wait::Ended;
-            if (ready <= 0) continue;
-            if (err_ >= 0 && watch[1].revents) drain(err_, errors_, true);
-            if (watch[0].revents) drain(out_, out_buffer_, false);
+            if (!out_open_) return Wait::Ended;
+            pollfd watch[2] = {{process_->output(), POLLIN, 0}, {process_->errors(), POLLIN, 0}};
+            const Polled polled = transform::poll_once(watch, err_open_ ? 2 : 1, deadline);
+            if (polled == Polled::deadline_passed) return Wait::TimedOut;
+            if (polled == Polled::failed) return Wait::Ended;
+            if (polled == Polled::idle) continue;
+            if (err_open_ && watch[1].revents) err_open_ = drain(process_->errors(), errors_, true);
+            if (watch[0].revents) out_open_ = drain(process_->output(), out_buffer_, false);
         }
     }
 
     // What the viewer last said on stderr, on one line.
     std::string last_words() {
-        if (err_ >= 0) drain(err_, errors_, true);
+        if (err_open_) err_open_ = drain(process_->errors(), errors_, true);
         std::string text = errors_;
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         const std::size_t last = text.rfind('\n');
@@ -173,35 +113,24 @@ public:
 
     // Ends the viewer at once, with its web processes.
     void kill() {
-        stop_process(pid_, true);
-        pid_ = -1;
-        close();
+        if (!process_) return;
+        process_->kill();
+        process_->reap();
+        process_.reset();
     }
 
     // No more jobs: the viewer ends by itself; it is stopped if it does not.
     void close() {
-        if (in_ >= 0) ::close(in_);
-        in_ = -1;
-        if (pid_ > 0) {
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            int status = 0;
-            while (::waitpid(pid_, &status, WNOHANG) == 0) {
-                if (Clock::now() > until) {
-                    stop_process(pid_, true);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            pid_ = -1;
-        }
-        for (int* fd : {&out_, &err_}) {
-            if (*fd >= 0) ::close(*fd);
-            *fd = -1;
-        }
+        if (!process_) return;
+        process_->reap_by(Clock::now() + std::chrono::seconds(5));
+        process_.reset();
     }
 
+    ~Viewer() { close(); }
+
 private:
-    void drain(int& fd, std::string& into, bool keep_tail) {
+    // Reads what is there; false once the stream has ended.
+    static bool drain(int fd, std::string& into, bool keep_tail) {
         char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -210,39 +139,17 @@ private:
                 if (keep_tail && into.size() > kKeptErrorBytes) into.erase(0, into.size() - kKeptErrorBytes);
                 continue;
             }
-            if (n < 0 && (errno == EINTR)) continue;
-            if (n == 0 || (n < 0 && errno != EAGAIN)) {
-                ::close(fd);
-                fd = -1;
-            }
-            return;
+            if (n < 0 && errno == EINTR) continue;
+            return !(n == 0 || (n < 0 && errno != EAGAIN));
         }
     }
 
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    std::optional<ChildProcess> process_;
+    bool out_open_ = false;
+    bool err_open_ = false;
     std::string out_buffer_;
     std::string errors_;
 };
-
-PdfOutcome outcome_of(const std::string& report) {
-    rapidjson::Document doc;
-    doc.Parse(report.data(), report.size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("ok") || !doc["ok"].IsBool()) {
-        return {false, "the viewer answered something unexpected: " + report};
-    }
-    if (doc["ok"].GetBool()) {
-        const auto page = doc.FindMember("page");
-        if (page != doc.MemberEnd() && page->value.IsString()) {
-            return {true, {}, std::string(page->value.GetString(), page->value.GetStringLength())};
-        }
-        return {true, {}};
-    }
-    const auto error = doc.FindMember("error");
-    return {false, error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "failed"};
-}
 
 // A viewer stopped in the middle of a job may leave its temporary file beside the output
 // (".<name>.tmp-<random>"): it goes.
@@ -266,10 +173,10 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 }  // namespace
 
 void run_pdf_batch(const std::vector<PdfJob>& jobs, const BatchSettings& settings,
-                   const std::function<void(std::size_t, const PdfOutcome&)>& finished) {
+                   const std::function<void(std::size_t, const Result<Done>&)>& finished) {
     std::atomic<std::size_t> next{0};
     std::mutex report_mutex;
-    const auto report = [&](std::size_t index, const PdfOutcome& outcome) {
+    const auto report = [&](std::size_t index, const Result<Done>& outcome) {
         std::lock_guard lock(report_mutex);
         finished(index, outcome);
     };
@@ -281,16 +188,18 @@ void run_pdf_batch(const std::vector<PdfJob>& jobs, const BatchSettings& setting
             if (!viewer.running()) {
                 const std::string failed = viewer.start(settings);
                 if (!failed.empty()) {
-                    report(index, {false, failed});
+                    report(index, HostError{ErrorCode::TransformFailed, failed});
                     continue;
                 }
             }
-            const std::string line = "{\"file\":" + json_string(job.input) + ",\"view\":" + json_string(job.view) +
-                                     ",\"output\":" + json_string(job.output) + "}\n";
+            const std::string line = shell::print_job_json(job) + "\n";
             std::string answer;
             Viewer::Wait waited = viewer.send(line) ? viewer.next_report(deadline, answer) : Viewer::Wait::Ended;
             if (waited == Viewer::Wait::Report) {
-                report(index, outcome_of(answer));
+                if (settings.page) {
+                    if (auto page = shell::read_batch_page(answer)) settings.page(index, std::move(*page));
+                }
+                report(index, shell::read_batch_report(answer));
                 continue;
             }
             std::string why;
@@ -302,7 +211,7 @@ void run_pdf_batch(const std::vector<PdfJob>& jobs, const BatchSettings& setting
             }
             viewer.kill();
             remove_partials(job.output);
-            report(index, {false, why});
+            report(index, HostError{ErrorCode::TransformFailed, why});
         }
     };
     const unsigned count = std::max(1u, std::min<unsigned>(settings.workers, static_cast<unsigned>(jobs.size())));
@@ -395,7 +304,7 @@ Result<PrivateDisplay> PrivateDisplay::start() {
     ::close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-        stop_process(pid, false);
+        stop_process(pid);
         return HostError{ErrorCode::Unsupported, "Xvfb did not start a display"};
     }
     return PrivateDisplay(pid, ":" + number);
@@ -410,7 +319,7 @@ PrivateDisplay::~PrivateDisplay() {
     const auto until = Clock::now() + std::chrono::seconds(3);
     while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
         if (Clock::now() > until) {
-            stop_process(pid_, false);
+            stop_process(pid_);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,39 +3,35 @@
 // batch mode (TELVARO_EBELGE_PRINT_BATCH=1), one process per worker, each fed job lines on its
 // stdin and answering one report line per job. A job that takes longer than the time limit, or
 // a viewer that stops, fails that one document; the worker starts a fresh viewer for the next.
-// Plain POSIX: the CLI knows no GTK or WebKit.
+// The viewers run as transform/child_process children; the job and report lines are the print
+// job's protocol (lib/shell/print_job.hpp). The CLI knows no GTK or WebKit.
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/shell/print_job.hpp"
 #include "model/host_error.hpp"
 
 namespace ebelge::cli {
 
-struct PdfJob {
-    std::string input;   // the document's path, absolute
-    std::string view;    // "official", "detailed" or "layout" (the settled official page, no PDF)
-    std::string output;  // the PDF's path, absolute
-};
-
-struct PdfOutcome {
-    bool ok = false;
-    std::string error;  // why it failed
-    std::optional<std::string> page = std::nullopt;  // a "layout" job's settled official page
-};
+// A document's job: its path, "official" or "detailed", the PDF's path; all absolute.
+using PdfJob = shell::PrintJob;
 
 struct BatchSettings {
     std::string viewer;                // the viewer program
     std::optional<std::string> display;  // DISPLAY for the viewers when the CLI started its own
     unsigned workers = 1;
     std::chrono::milliseconds time_limit{60000};  // per document, starting the viewer included
+    // Called (from the worker's thread, before `finished`) with a "layout" job's settled page.
+    std::function<void(std::size_t, std::string)> page;
 };
 
-// Runs every job; `finished(index, outcome)` is called once per job, from one thread at a time.
+// Runs every job; `finished(index, outcome)` is called once per job, from one thread at a time,
+// with Done or the failure's text.
 void run_pdf_batch(const std::vector<PdfJob>& jobs, const BatchSettings& settings,
-                   const std::function<void(std::size_t, const PdfOutcome&)>& finished);
+                   const std::function<void(std::size_t, const Result<Done>&)>& finished);
 
 // The viewer program beside this executable (or TELVARO_EBELGE_VIEWER); an error naming what is missing.
 Result<std::string> find_viewer();

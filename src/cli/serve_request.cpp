@@ -43,7 +43,7 @@ ServeRequest parse_serve_request(std::string_view line) {
     return request;
 }
 
-std::string serve_reply_line(std::string_view id_json, const Reply& reply) {
+std::string serve_reply_line(std::string_view id_json, const JsonReply& reply) {
     std::string line;
     line.reserve(reply.json.size() + id_json.size() + 32);
     line.append("{\"id\":").append(id_json).append(reply.ok ? ",\"ok\":true" : ",\"ok\":false");

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 
 namespace ebelge::cli {
+
+using dispatch::JsonReply;
 
 struct ServeCall {
     std::string command;
@@ -21,6 +23,6 @@ struct ServeRequest {
 ServeRequest parse_serve_request(std::string_view line);
 
 // {"id":…,"ok":true|false,"value":…} without a line end.
-std::string serve_reply_line(std::string_view id_json, const Reply& reply);
+std::string serve_reply_line(std::string_view id_json, const JsonReply& reply);
 
 }  // namespace ebelge::cli

@@ -1,11 +1,9 @@
 // parse FILE... and validate FILE...: the document commands for people at a terminal.
 #include <cstdio>
 
-#include <rapidjson/document.h>
-
-#include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "commands/commands.hpp"
 
 namespace ebelge::cli {
 
@@ -15,49 +13,43 @@ void print_file_line(std::FILE* to, const std::string& path, const std::string& 
     std::fprintf(to, "%s: %s\n", path.c_str(), text.c_str());
 }
 
-// The readable verdict of one ValidationResult reply; `valid` says whether the file passed.
-std::string validation_verdict(const Reply& reply, bool& valid) {
+// The readable verdict of one validation; `valid` says whether the file passed.
+std::string validation_verdict(const Result<ValidationResult>& result, bool& valid) {
     valid = false;
-    if (!reply.ok) return "error: " + json_string_text(reply.json);
-    rapidjson::Document result;
-    result.Parse(reply.json.data(), reply.json.size());
-    if (result.HasParseError() || !result.IsObject() || !result.HasMember("is_valid")) {
-        return "error: unexpected reply " + reply.json;
-    }
-    if (result["is_valid"].IsTrue()) {
+    if (!result) return "error: " + result.error().text();
+    const ValidationResult& validation = result.value();
+    if (validation.is_valid) {
         valid = true;
-        const auto& type = result["document_type"];
-        return std::string("valid (") + (type.IsString() ? type.GetString() : "?") + ")";
+        return "valid (" + (validation.document_type ? std::string(document_type_name(*validation.document_type)) : "?") + ")";
     }
-    const auto& error = result["error"];
-    return std::string("invalid: ") + (error.IsString() ? error.GetString() : "unknown reason");
+    return "invalid: " + (validation.error ? std::string(*validation.error) : std::string("unknown reason"));
 }
 
 }  // namespace
 
-int run_parse(CommandService& service, std::span<const std::string> args) {
+int run_parse(CommandService&, std::span<const std::string> args) {
     if (args.empty()) return usage_error("parse", "expects at least one FILE");
     int status = kExitOk;
     for (const std::string& path : args) {
-        const Reply reply = service.call_and_wait("parse_ebelge", file_path_args(path));
-        if (reply.ok) {
-            std::fwrite(reply.json.data(), 1, reply.json.size(), stdout);
+        const Result<std::string> model = commands::parse_ebelge(path);
+        if (model) {
+            std::fwrite(model.value().data(), 1, model.value().size(), stdout);
             std::fputc('\n', stdout);
         } else {
             std::fflush(stdout);
-            print_file_line(stderr, path, json_string_text(reply.json));
+            print_file_line(stderr, path, model.error().text());
             status = kExitFailed;
         }
     }
     return status;
 }
 
-int run_validate(CommandService& service, std::span<const std::string> args) {
+int run_validate(CommandService&, std::span<const std::string> args) {
     if (args.empty()) return usage_error("validate", "expects at least one FILE");
     int status = kExitOk;
     for (const std::string& path : args) {
         bool valid = false;
-        const std::string verdict = validation_verdict(service.call_and_wait("validate_xml", file_path_args(path)), valid);
+        const std::string verdict = validation_verdict(commands::validate_xml(path), valid);
         print_file_line(stdout, path, verdict);
         if (!valid) status = kExitFailed;
     }

@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <rapidjson/document.h>
-
 #include "cli/inputs.hpp"
-#include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
 #include "commands/document_list.hpp"
@@ -36,7 +33,7 @@ bool write_stdout(const std::string& bytes) {
 
 }  // namespace
 
-int run_list(CommandService& service, std::span<const std::string> args) {
+int run_list(CommandService&, std::span<const std::string> args) {
     enum class Output { Csv, Xlsx, Json } output = Output::Csv;
     std::string xlsx_path;
     int chosen = 0;
@@ -73,21 +70,12 @@ int run_list(CommandService& service, std::span<const std::string> args) {
     // Archives contribute their XML entries; an archive that cannot be extracted is an error row.
     std::vector<std::string> paths;
     std::vector<std::pair<std::size_t, doclist::Row>> archive_errors;  // inserted before paths[index]
-    for (const std::string& operand : operands) {
-        if (!looks_like_archive(operand)) {
-            paths.push_back(operand);
-            continue;
+    for (Input& input : expand_inputs(operands)) {
+        if (input.error.empty()) {
+            paths.push_back(std::move(input.path));
+        } else {
+            archive_errors.emplace_back(paths.size(), doclist::error_row(input.label, input.error));
         }
-        const Reply reply = service.call_and_wait("extract_from_zip", file_path_args(operand));
-        rapidjson::Document extracted;
-        if (reply.ok) extracted.Parse(reply.json.data(), reply.json.size());
-        if (!reply.ok || extracted.HasParseError() || !extracted.IsArray()) {
-            archive_errors.emplace_back(paths.size(), doclist::error_row(operand, reply.ok ? "unexpected reply " + reply.json
-                                                                                             : json_string_text(reply.json)));
-            continue;
-        }
-        for (const auto& path : extracted.GetArray())
-            if (path.IsString()) paths.emplace_back(path.GetString(), path.GetStringLength());
     }
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "cli/inputs.hpp"
-#include "cli/json_text.hpp"
 #include "cli/options.hpp"
 #include "cli/pdf_batch.hpp"
 #include "cli/verbs.hpp"
+#include "commands/commands.hpp"
 #include "commands/document_list.hpp"
 
 namespace ebelge::cli {
@@ -100,7 +100,7 @@ struct Document {
 
 }  // namespace
 
-int run_pdf(CommandService& service, std::span<const std::string> args) {
+int run_pdf(CommandService&, std::span<const std::string> args) {
     const Result<SplitArguments> line = split_arguments(args, kOptions);
     if (!line) return usage_error("pdf", line.error().message);
     const SplitArguments& split = line.value();
@@ -128,7 +128,7 @@ int run_pdf(CommandService& service, std::span<const std::string> args) {
     // The documents: read here for their numbers and stylesheets; only readable ones become jobs.
     std::vector<Document> documents;
     std::vector<std::string> paths;
-    for (Input& input : expand_inputs(service, split.operands)) {
+    for (Input& input : expand_inputs(split.operands)) {
         documents.push_back({std::move(input.label), absolute(input.path), std::move(input.error), {}, false});
         if (documents.back().error.empty()) paths.push_back(documents.back().path);
     }
@@ -143,8 +143,8 @@ int run_pdf(CommandService& service, std::span<const std::string> args) {
         }
         doc.number = row.number;
         if (!view || *view == "official") {
-            const Reply stylesheet = service.call_and_wait("extract_xslt", file_path_args(doc.path));
-            doc.has_stylesheet = stylesheet.ok && stylesheet.json != "null";
+            const auto stylesheet = commands::extract_xslt(doc.path);
+            doc.has_stylesheet = stylesheet && stylesheet.value().has_value();
         }
     }
 
@@ -201,11 +201,11 @@ int run_pdf(CommandService& service, std::span<const std::string> args) {
         settings.workers = workers;
         settings.time_limit = std::chrono::seconds(timeout);
         if (terminal) show_progress(done, total, "");
-        run_pdf_batch(jobs, settings, [&](std::size_t index, const PdfOutcome& outcome) {
+        run_pdf_batch(jobs, settings, [&](std::size_t index, const Result<Done>& outcome) {
             const Document& doc = documents[job_document[index]];
             ++done;
-            if (!outcome.ok) {
-                fail(doc.label, outcome.error);
+            if (!outcome) {
+                fail(doc.label, outcome.error().message);
             } else if (!terminal) {
                 std::printf("%s: %s\n", doc.label.c_str(), jobs[index].output.c_str());
                 std::fflush(stdout);

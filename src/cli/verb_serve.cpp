@@ -61,13 +61,13 @@ int run_serve(CommandService& service, std::span<const std::string> args) {
         ServeRequest request = parse_serve_request(line);
         if (!request.call) {
             // A bad line gets its own error reply (the bare message); the server goes on with the next one.
-            output.write(serve_reply_line(request.id_json, Reply::failure(request.call.error())));
+            output.write(serve_reply_line(request.id_json, JsonReply::failure(request.call.error())));
             continue;
         }
         ServeCall& call = request.call.value();
         output.begin_call();
         service.call(std::move(call.command), std::move(call.args_json),
-                     [&output, id = std::move(request.id_json)](Reply reply) {
+                     [&output, id = std::move(request.id_json)](JsonReply reply) {
                          output.end_call(serve_reply_line(id, reply));
                      });
     }

@@ -4,36 +4,19 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
-#include <rapidjson/document.h>
-
-#include "cli/json_text.hpp"
+#include "cli/inputs.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
+#include "commands/commands.hpp"
+#include "lib/dispatch/executor.hpp"
+#include "model/json_writer.hpp"
 
 namespace ebelge::cli {
 
 namespace {
-
-struct Target {
-    std::string label;  // what the user named: the file, or "ARCHIVE!NAME"
-    std::string path;   // what is verified
-};
-
-bool is_archive(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".zip";
-}
-
-std::string member(const rapidjson::Value& object, const char* key) {
-    const auto it = object.FindMember(key);
-    return it != object.MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
-}
 
 // The common name out of an RFC 2253 subject, or the whole subject.
 std::string common_name(const std::string& subject) {
@@ -52,31 +35,32 @@ std::string common_name(const std::string& subject) {
     return out;
 }
 
-// The readable line for one reply; `valid` says whether the document is "valid".
-std::string verdict_text(const Reply& reply, bool& valid) {
+using Verification = Result<signature::Verdict>;
+
+// The readable line for one verification; `valid` says whether the document is "valid".
+std::string verdict_text(const Verification& verification, bool& valid) {
     valid = false;
-    if (!reply.ok) return "error: " + json_string_text(reply.json);
-    rapidjson::Document record;
-    record.Parse(reply.json.data(), reply.json.size());
-    if (record.HasParseError() || !record.IsObject()) return "error: unexpected reply " + reply.json;
-    const std::string status = member(record, "status");
-    valid = status == "valid";
-    std::string text = status;
-    if (!valid && !member(record, "reason").empty()) text += ": " + member(record, "reason");
-    const auto signer = record.FindMember("signer");
-    if (signer != record.MemberEnd() && signer->value.IsObject()) {
-        text += " (signer: " + common_name(member(signer->value, "subject"));
-        const std::string time = member(record, "signing_time");
-        if (!time.empty()) text += ", signed " + time;
-        text += ", chain: " + member(record, "chain") + ")";
+    if (!verification) return "error: " + verification.error().text();
+    const signature::Verdict& verdict = verification.value();
+    valid = verdict.status == signature::Status::Valid;
+    std::string text(signature::status_name(verdict.status));
+    if (!valid && verdict.reason && !verdict.reason->empty()) text += ": " + *verdict.reason;
+    if (verdict.signer) {
+        text += " (signer: " + common_name(verdict.signer->subject);
+        if (verdict.signing_time && !verdict.signing_time->empty()) text += ", signed " + *verdict.signing_time;
+        text += ", chain: " + std::string(signature::chain_name(verdict.chain)) + ")";
     }
     return text;
 }
 
-std::string json_line(const std::string& label, const Reply& reply) {
-    if (reply.ok && reply.json.size() > 2 && reply.json.front() == '{')
-        return "{\"file\":" + json_quote(label) + "," + reply.json.substr(1);
-    return "{\"file\":" + json_quote(label) + ",\"error\":" + json_quote(json_string_text(reply.json)) + "}";
+std::string error_line(const std::string& label, const std::string& why) {
+    return "{\"file\":" + json_string(label) + ",\"error\":" + json_string(why) + "}";
+}
+
+// The verdict's own record with the file first.
+std::string json_line(const std::string& label, const Verification& verification) {
+    if (!verification) return error_line(label, verification.error().text());
+    return "{\"file\":" + json_string(label) + "," + signature::to_json(verification.value()).substr(1);
 }
 
 class ProgressBar {
@@ -105,7 +89,7 @@ private:
 
 }  // namespace
 
-int run_verify(CommandService& service, std::span<const std::string> args) {
+int run_verify(CommandService&, std::span<const std::string> args) {
     bool json = false;
     std::vector<std::string> operands;
     bool options_done = false;
@@ -123,37 +107,27 @@ int run_verify(CommandService& service, std::span<const std::string> args) {
     if (operands.empty()) return usage_error("verify", "expects at least one FILE or ARCHIVE");
 
     int status = kExitOk;
-    std::vector<Target> targets;
-    for (const std::string& operand : operands) {
-        if (!is_archive(operand)) {
-            targets.push_back({operand, operand});
+    std::vector<Input> targets;
+    for (Input& input : expand_inputs(operands)) {
+        if (input.error.empty()) {
+            targets.push_back(std::move(input));
             continue;
         }
-        const Reply reply = service.call_and_wait("extract_from_zip", file_path_args(operand));
-        rapidjson::Document paths;
-        if (reply.ok) paths.Parse(reply.json.data(), reply.json.size());
-        if (!reply.ok || paths.HasParseError() || !paths.IsArray()) {
-            const std::string why = reply.ok ? "unexpected reply " + reply.json : json_string_text(reply.json);
-            if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_quote(operand).c_str(), json_quote(why).c_str());
-            else std::printf("%s: error: %s\n", operand.c_str(), why.c_str());
-            status = kExitFailed;
-            continue;
-        }
-        for (const auto& path : paths.GetArray()) {
-            if (!path.IsString()) continue;
-            const std::string name = std::filesystem::path(path.GetString()).filename().string();
-            targets.push_back({operand + "!" + name, path.GetString()});
-        }
+        if (json) std::printf("%s\n", error_line(input.label, input.error).c_str());
+        else std::printf("%s: error: %s\n", input.label.c_str(), input.error.c_str());
+        status = kExitFailed;
     }
 
     // Every document is verified as its own task; lines come out in the order given.
     std::mutex mutex;
     std::condition_variable ready;
-    std::vector<std::optional<Reply>> replies(targets.size());
+    std::vector<std::optional<Verification>> replies(targets.size());
+    dispatch::Executor workers;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        service.call("verify_signature", file_path_args(targets[i].path), [&, i](Reply reply) {
+        workers.submit([&, i] {
+            Verification verification = commands::verify_signature(targets[i].path);
             std::lock_guard lock(mutex);
-            replies[i] = std::move(reply);
+            replies[i] = std::move(verification);
             ready.notify_all();
         });
     }
@@ -168,7 +142,7 @@ int run_verify(CommandService& service, std::span<const std::string> args) {
         for (const auto& r : replies) done += r.has_value() ? 1 : 0;
         progress.clear();
         while (printed < targets.size() && replies[printed]) {
-            const Reply& reply = *replies[printed];
+            const Verification& reply = *replies[printed];
             bool valid = false;
             const std::string text = verdict_text(reply, valid);
             if (json) std::printf("%s\n", json_line(targets[printed].label, reply).c_str());

@@ -10,6 +10,7 @@
 namespace ebelge::cli {
 
 using ebelge::dispatch::CommandService;
+using ebelge::dispatch::JsonReply;
 
 // Exit statuses shared by every verb.
 inline constexpr int kExitOk = 0;

@@ -1,24 +1,54 @@
 #pragma once
-// The host commands. Each takes the decoded `filePath`, reads its file itself and keeps nothing.
+// The host commands. Each takes the decoded `filePath`, reads its file itself, keeps nothing and
+// returns a typed result; the operations in lib/dispatch write them out as JSON for the page, and
+// the CLI's verbs read them directly.
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "commands/reply.hpp"
+#include "model/document.hpp"
+#include "model/host_error.hpp"
+#include "signature/verdict.hpp"
 
 namespace ebelge::commands {
 
-Reply parse_ebelge(const std::string& file_path);      // EBelgeDocument JSON, or error text
-Reply validate_xml(const std::string& file_path);      // ValidationResult JSON; never fails
-Reply extract_xslt(const std::string& file_path);      // XsltData JSON or null, or a failure text
-Reply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
-Reply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
-// validate_xml, then (when valid) parse_ebelge and extract_xslt, in one reply:
-// {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}
-Reply read_document(const std::string& file_path);
+// The one exception to typed results: a document's model is written out as JSON while it is
+// read, an invoice's lines straight into the reply's buffer, since the page is its only reader.
+// The model's JSON (to_json's bytes), or why it could not be read.
+Result<std::string> parse_ebelge(const std::string& file_path);
 
-// The first three over a file's bytes already in memory: the same decoding and the same replies
+// Readable, well-formed, and a supported kind of e-document? Never fails: a file that is none
+// of those is an invalid result with its reason.
+Result<ValidationResult> validate_xml(const std::string& file_path);
+
+// A document's embedded stylesheet, beside the document's own text.
+struct XsltData {
+    std::string raw_xml;
+    std::string xslt_content;
+};
+// The stylesheet, or none; a failure to read the file, or an XmlParseError with the parser's
+// own words when it is not well-formed.
+Result<std::optional<XsltData>> extract_xslt(const std::string& file_path);
+
+// The archive's XML entries, extracted (io/zip_extractor.hpp).
+Result<std::vector<std::filesystem::path>> extract_from_zip(const std::string& file_path);
+
+// The document's signature verdict; an XmlParseError when it is not well-formed.
+Result<signature::Verdict> verify_signature(const std::string& file_path);
+
+// validate_xml, then (when valid) parse_ebelge and extract_xslt, in one JSON reply, written as
+// the model is read (see parse_ebelge):
+// {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}
+std::string read_document(const std::string& file_path);
+
+// The first three over a file's bytes already in memory: the same decoding and the same results
 // as reading those bytes from a file.
-Reply parse_ebelge_bytes(std::string bytes);
-Reply validate_xml_bytes(std::string bytes);
-Reply extract_xslt_bytes(std::string bytes);
+Result<std::string> parse_ebelge_bytes(std::string bytes);
+Result<ValidationResult> validate_xml_bytes(std::string bytes);
+Result<std::optional<XsltData>> extract_xslt_bytes(std::string bytes);
+
+// {"raw_xml": …, "xslt_content": …}, written straight from the two texts.
+std::string xslt_data_json(std::string_view raw_xml, std::string_view xslt_content);
 
 }  // namespace ebelge::commands

@@ -1,11 +1,10 @@
 #pragma once
 // Pieces of validate_xml and extract_xslt that read_document shares with them, so its parts are
-// the very replies those commands give.
+// the very answers those commands give.
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "commands/reply.hpp"
 #include "model/document.hpp"
 #include "model/host_error.hpp"
 #include "parser/xml_dom.hpp"
@@ -16,8 +15,9 @@ namespace ebelge::commands {
 ValidationResult validate(const Result<std::string>& text);
 // validate_xml's answer for a well-formed text with this root element.
 ValidationResult validation_of_root(std::string_view namespace_uri, std::string_view local_name);
-// extract_xslt's reply for `text`, loaded without error into `tree`.
-Reply xslt_of_tree(std::string_view text, const xml::Document& tree);
+// extract_xslt's answer for `text`, loaded without error into `tree`, as read_document writes it:
+// xslt_data_json of the two, or null when there is no stylesheet.
+std::string xslt_json_of_tree(std::string_view text, const xml::Document& tree);
 
 // A file read straight into the parser's own buffer of `tree` when its bytes are the document
 // text as they are (UTF-8 without a byte-order mark, nearly always): they are then parsed where

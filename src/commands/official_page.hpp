@@ -1,6 +1,6 @@
 #pragma once
 // The official view's page: the stylesheet's output placed in a centred column on a
-// light grey background. The interface makes the same edits in ui/src/views/official/
+// light grey background. The interface makes the same edits in ui/src/features/official/
 // pageEdits.ts; both are tested against tests/fixtures/official/page_edits.json.
 #include <string>
 #include <cstddef>

@@ -1,4 +1,4 @@
-// parse_ebelge: file -> text -> one parse -> reader -> model JSON.
+// parse_ebelge: file -> text -> one parse -> reader -> model JSON, its lines written as read.
 #include "commands/commands.hpp"
 #include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
@@ -14,15 +14,15 @@ namespace {
 // note's lines: they are written out as each is read, never held as records. `read` releases
 // the text and the tree before it returns, so they are gone before the reply is made.
 template <class Read>
-Reply model_reply(std::size_t text_size, Read read) {
+Result<std::string> model_reply(std::size_t text_size, Read read) {
     WrittenLines lines(text_size);
     const Result<EBelgeDocument> document = read([&lines](const InvoiceLine& line) { lines.add(line); });
-    if (!document) return Reply::failure(document.error());
-    return Reply::success(std::move(lines).reply(document.value()));
+    if (!document) return document.error();
+    return std::move(lines).reply(document.value());
 }
 
-Reply parse_text(Result<std::string> text) {
-    if (!text) return Reply::failure(text.error());
+Result<std::string> parse_text(Result<std::string> text) {
+    if (!text) return text.error();
     const std::size_t size = text.value().size();
     return model_reply(size, [&text](auto each_line) {
         const Result<std::string> owned = std::move(text);
@@ -32,7 +32,7 @@ Reply parse_text(Result<std::string> text) {
 
 }  // namespace
 
-Reply parse_ebelge(const std::string& file_path) {
+Result<std::string> parse_ebelge(const std::string& file_path) {
     xml::Document tree;
     PreparedFile file = prepare_file(file_path, tree);
     if (file.text) return parse_text(std::move(*file.text));
@@ -43,6 +43,6 @@ Reply parse_ebelge(const std::string& file_path) {
     });
 }
 
-Reply parse_ebelge_bytes(std::string bytes) { return parse_text(decode_document_bytes(std::move(bytes))); }
+Result<std::string> parse_ebelge_bytes(std::string bytes) { return parse_text(decode_document_bytes(std::move(bytes))); }
 
 }  // namespace ebelge::commands

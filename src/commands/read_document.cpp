@@ -1,5 +1,5 @@
 // read_document: what a tab needs of a file, in one call: validate_xml's answer, then, when that
-// is valid, parse_ebelge's and extract_xslt's replies. The file is read once and, when it is
+// is valid, parse_ebelge's and extract_xslt's, written as one JSON reply. The file is read once and, when it is
 // well-formed, parsed into one tree that serves all three.
 #include "commands/commands.hpp"
 #include "commands/document_reading.hpp"
@@ -12,50 +12,60 @@ namespace ebelge::commands {
 
 namespace {
 
+// What read_document puts beside the validation: the model's JSON or its failure, and the
+// stylesheet's JSON (null when it cannot be had: that only means there is no official view).
+struct Parts {
+    std::optional<Result<std::string>> document;
+    std::string xslt = "null";
+};
+
 // {"validation": …, "document": … | null, "document_error": null | "…", "xslt": … | null}
 // A large document's reply is tens of megabytes: the rest is put around it in its own buffer.
-Reply compose(const ValidationResult& validation, Reply* document, const Reply* xslt) {
+std::string compose(const ValidationResult& validation, Parts parts = {}) {
     std::string head = "{\"validation\":";
     head += to_json(validation);
     head += ",\"document\":";
+    const bool has_document = parts.document && parts.document->ok();
     std::string tail = ",\"document_error\":";
-    tail += document && !document->ok ? document->json : "null";
+    if (parts.document && !parts.document->ok()) {
+        // The failure as the page reads parse_ebelge's: "[CODE] message".
+        append_json_string(tail, parts.document->error().text());
+    } else {
+        tail += "null";
+    }
     tail += ",\"xslt\":";
-    // A stylesheet that cannot be had only means there is no official view.
-    tail += xslt && xslt->ok ? xslt->json : "null";
+    tail += parts.xslt;
     tail += '}';
-    if (!document || !document->ok) return Reply::success(head + "null" + tail);
-    std::string out = std::move(document->json);
+    if (!has_document) return head + "null" + tail;
+    std::string out = std::move(*parts.document).value();
     out.reserve(head.size() + out.size() + tail.size());
     out.insert(0, head);
     out += tail;
-    return Reply::success(std::move(out));
+    return out;
 }
 
-Reply read_text_document(const Result<std::string>& text) {
-    if (!text) return compose(validate(text), nullptr, nullptr);
+std::string read_text_document(const Result<std::string>& text) {
+    if (!text) return compose(validate(text));
     xml::Document tree;
     const Result<Done> loaded = tree.load(text.value());
     if (!loaded) {
         // Not well-formed, or beyond what the tree holds: validate_xml says which, and a text it
         // accepts fails to parse with the tree's message, as parse_ebelge and extract_xslt would.
         const ValidationResult validation = validate(text);
-        if (!validation.is_valid) return compose(validation, nullptr, nullptr);
-        Reply document = Reply::failure(loaded.error());
-        return compose(validation, &document, nullptr);
+        if (!validation.is_valid) return compose(validation);
+        return compose(validation, {Result<std::string>(loaded.error()), "null"});
     }
     const xml::Node root = tree.root();
     const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
-    if (!validation.is_valid) return compose(validation, nullptr, nullptr);
+    if (!validation.is_valid) return compose(validation);
     const Result<EBelgeDocument> model = read_ebelge(tree);
-    Reply document = model ? Reply::success(to_json(model.value())) : Reply::failure(model.error());
-    const Reply xslt = xslt_of_tree(text.value(), tree);
-    return compose(validation, &document, &xslt);
+    Result<std::string> document = model ? Result<std::string>(to_json(model.value())) : Result<std::string>(model.error());
+    return compose(validation, {std::move(document), xslt_json_of_tree(text.value(), tree)});
 }
 
 }  // namespace
 
-Reply read_document(const std::string& file_path) {
+std::string read_document(const std::string& file_path) {
     xml::Document tree;
     PreparedFile file = prepare_file(file_path, tree);
     if (file.text) return read_text_document(*file.text);
@@ -68,10 +78,10 @@ Reply read_document(const std::string& file_path) {
     if (!tree.root()) return read_text_document(read_xml_file(file_path));
     const xml::Node root = tree.root();
     const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
-    if (!validation.is_valid) return compose(validation, nullptr, nullptr);
-    Reply document = model ? Reply::success(std::move(lines).reply(model.value())) : Reply::failure(model.error());
-    const Reply xslt = xslt_of_tree(tree.text(), tree);
-    return compose(validation, &document, &xslt);
+    if (!validation.is_valid) return compose(validation);
+    Result<std::string> document =
+        model ? Result<std::string>(std::move(lines).reply(model.value())) : Result<std::string>(model.error());
+    return compose(validation, {std::move(document), xslt_json_of_tree(tree.text(), tree)});
 }
 
 }  // namespace ebelge::commands

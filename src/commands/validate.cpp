@@ -3,7 +3,6 @@
 #include "commands/commands.hpp"
 #include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
-#include "model/json_writer.hpp"
 #include "parser/ebelge_reader.hpp"
 #include "parser/root_scan.hpp"
 
@@ -28,10 +27,10 @@ ValidationResult validate(const Result<std::string>& text) {
     return validation_of_root(scan.namespace_uri, scan.local_name);
 }
 
-Reply validate_xml(const std::string& file_path) { return Reply::success(to_json(validate(read_xml_file(file_path)))); }
+Result<ValidationResult> validate_xml(const std::string& file_path) { return validate(read_xml_file(file_path)); }
 
-Reply validate_xml_bytes(std::string bytes) {
-    return Reply::success(to_json(validate(decode_document_bytes(std::move(bytes)))));
+Result<ValidationResult> validate_xml_bytes(std::string bytes) {
+    return validate(decode_document_bytes(std::move(bytes)));
 }
 
 }  // namespace ebelge::commands

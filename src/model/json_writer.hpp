@@ -1,7 +1,9 @@
 #pragma once
-// The one JSON serialiser of the model: keys in the records' field order, null for
-// absent optional values (never a missing key), every leaf a string except
-// `charge_indicator`. Streams with RapidJSON's Writer; no tree is built.
+// The host's JSON writers, used where a reply leaves the host (lib/dispatch, the CLI's output):
+// the model's, the validation result's, and the one string writer. The model is written by a
+// writer of its own (json_writer.cpp) that gives the bytes RapidJSON's Writer would, copying
+// text in runs: keys in the records' field order, null for absent optional values (never a
+// missing key), every leaf a string except `charge_indicator`. No tree is built.
 #include <memory>
 #include <optional>
 #include <string>

@@ -4,10 +4,12 @@
 // both refuse the same documents with the same messages.
 #include <expat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "parser/xml_dom.hpp"
+#include "model/host_error.hpp"
+#include "parser/text_position.hpp"
 
 namespace ebelge::xml::detail {
 

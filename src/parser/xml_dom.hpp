@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "model/host_error.hpp"
+#include "parser/text_position.hpp"
 
 namespace ebelge::xml {
 
@@ -40,15 +41,6 @@ using NodeId = std::uint32_t;
 inline constexpr NodeId no_node = 0xFFFFFFFFu;
 
 enum class NodeKind : std::uint8_t { Document, Element, Text, Comment, ProcessingInstruction };
-
-// Where a parse stopped: the byte offset of the error in the input, its line (1-based) and
-// column (1-based, in characters). A failed parse is an XmlParseError whose message names the
-// problem and this line and column ("syntax error at line 3, column 5").
-struct TextPosition {
-    std::uint64_t offset = 0;
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
-};
 
 // Byte span [begin, end) of an element in the input text.
 struct Span {
@@ -265,12 +257,5 @@ private:
     std::vector<Name> names_;               // interned element and attribute names
     std::vector<std::string> namespaces_;   // interned namespace URIs; [0] is ""
 };
-
-// The parser's message format, shared with code that streams expat itself:
-// "<what> at line L, column C".
-std::string describe_position(std::string_view what, std::uint64_t line, std::uint64_t column);
-
-// The message for a refused document type declaration (without the position).
-inline constexpr std::string_view doctype_refused = "document type declaration (DOCTYPE) is not allowed";
 
 }  // namespace ebelge::xml

@@ -549,12 +549,12 @@ Result<Verdict> verify_document(std::string_view text) {
     return Verification(doc.value().get()).run();
 }
 
-Result<std::string> verify_document_json(std::string&& text) {
+Result<Verdict> verify_document(std::string&& text) {
     if (!start_xmlsec()) {
         Verdict v;
         v.status = Status::Unverifiable;
         v.reason = "the signature library failed to start";
-        return to_json(v);
+        return v;
     }
     if (text.size() > static_cast<std::size_t>(INT32_MAX))
         return HostError{ErrorCode::XmlParseError, "Invalid XML: document too large"};
@@ -562,9 +562,7 @@ Result<std::string> verify_document_json(std::string&& text) {
     // The tree holds copies of everything: the text goes now, lowering the peak by its size.
     std::string().swap(text);
     if (!doc) return std::move(doc).take_error();
-    // The reply is written while the tree still stands: releasing a large tree leaves the allocator
-    // work to do at its next large request, which need not be the reply's.
-    return to_json(Verification(doc.value().get()).run());
+    return Verification(doc.value().get()).run();
 }
 
 }  // namespace ebelge::signature

@@ -13,8 +13,7 @@ namespace ebelge::signature {
 // Nothing outside the text is ever read: no DTD, no entity, no file, no network.
 Result<Verdict> verify_document(std::string_view text);
 
-// The verdict as verify_signature's JSON record (see to_json in verdict.hpp).
-// Takes the text: it is released as soon as the tree is built.
-Result<std::string> verify_document_json(std::string&& text);
+// The same, taking the text: it is released as soon as the tree is built.
+Result<Verdict> verify_document(std::string&& text);
 
 }  // namespace ebelge::signature

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 
 namespace fuzz {
 
@@ -39,7 +39,7 @@ inline bool valid_utf8(const std::string& s) {
 }
 
 // Every reply must be well-formed JSON with valid UTF-8 in every string; a failure is a JSON string.
-inline rapidjson::Document checked(const ebelge::Reply& reply) {
+inline rapidjson::Document checked(const ebelge::dispatch::JsonReply& reply) {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseValidateEncodingFlag>(reply.json.c_str(), reply.json.size());
     if (doc.HasParseError()) {

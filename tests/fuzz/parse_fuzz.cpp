@@ -5,12 +5,13 @@
 #include <iterator>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const auto validated = fuzz::checked(ebelge::commands::validate_xml_bytes(bytes));
-    const auto parsed_reply = ebelge::commands::parse_ebelge_bytes(bytes);
+    const auto validated = fuzz::checked(ebelge::dispatch::validate_xml_bytes(bytes));
+    const auto parsed_reply = ebelge::dispatch::parse_ebelge_bytes(bytes);
     const auto parsed = fuzz::checked(parsed_reply);
     if (!validated.IsObject() || !validated.HasMember("is_valid")) std::abort();
     // A document validate_xml accepts is one parse_ebelge reads.

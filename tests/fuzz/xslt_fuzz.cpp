@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "fuzz_support.hpp"
 #include "io/file_reader.hpp"
 #include "parser/base64.hpp"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The decoders work byte by byte: a prefix reaches all their branches at a fraction of the cost.
     check_decoders(bytes.substr(0, 2048));
 
-    const auto reply = ebelge::commands::extract_xslt_bytes(std::string(bytes));
+    const auto reply = ebelge::dispatch::extract_xslt_bytes(std::string(bytes));
     const auto doc = fuzz::checked(reply);
     if (reply.ok && doc.IsObject()) {
         const auto text = ebelge::decode_document_bytes(std::string(bytes));

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands/commands.hpp"
+#include "lib/dispatch/document_replies.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::filesystem::weakly_canonical(dir).string();
     }();
     const std::string& path = fuzz::scratch_file(data, size, ".zip");
-    const auto reply = ebelge::commands::extract_from_zip(path);
+    const auto reply = ebelge::dispatch::extract_from_zip(path);
     const auto doc = fuzz::checked(reply);
     if (reply.ok) {
         if (!doc.IsArray() || doc.Empty()) std::abort();

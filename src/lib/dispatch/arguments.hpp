@@ -8,7 +8,7 @@
 
 #include <rapidjson/document.h>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "model/host_error.hpp"
 
 namespace ebelge::dispatch {
@@ -17,7 +17,7 @@ namespace ebelge::dispatch {
 // member into the refusal "invalid args `key` for command `name`: reason", a HostError of
 // ErrorCode::InvalidArguments that ends the call before it reaches its operation:
 //   auto path = args.string("filePath");
-//   if (!path) return Reply::failure(path.error());
+//   if (!path) return JsonReply::failure(path.error());
 class Arguments {
 public:
     // `object` must outlive this view.

@@ -17,7 +17,7 @@ void CommandService::call(std::string name, std::string args_json, Callback done
             done(dispatcher_.dispatch(name, args));
         });
     // Only a service being destroyed refuses work; the caller still gets its one reply.
-    if (!queued) done(Reply::failure("the command service is shutting down"));
+    if (!queued) done(JsonReply::failure("the command service is shutting down"));
 }
 
 void CommandService::call(std::string name, std::shared_ptr<const rapidjson::Document> holder,
@@ -30,13 +30,13 @@ void CommandService::call(std::string name, std::shared_ptr<const rapidjson::Doc
         done(dispatcher_.dispatch(name, *args));
         holder.reset();  // the arguments go with the task, on the worker
     });
-    if (!queued) done(Reply::failure("the command service is shutting down"));
+    if (!queued) done(JsonReply::failure("the command service is shutting down"));
 }
 
-Reply CommandService::call_and_wait(std::string name, std::string args_json) {
-    std::promise<Reply> promise;
-    std::future<Reply> reply = promise.get_future();
-    call(std::move(name), std::move(args_json), [&promise](Reply r) { promise.set_value(std::move(r)); });
+JsonReply CommandService::call_and_wait(std::string name, std::string args_json) {
+    std::promise<JsonReply> promise;
+    std::future<JsonReply> reply = promise.get_future();
+    call(std::move(name), std::move(args_json), [&promise](JsonReply r) { promise.set_value(std::move(r)); });
     return reply.get();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/executor.hpp"
 
@@ -14,7 +14,7 @@ namespace ebelge::dispatch {
 
 class CommandService {
 public:
-    using Callback = std::function<void(Reply)>;
+    using Callback = std::function<void(JsonReply)>;
 
     explicit CommandService(OperationRegistry registry = host_operations(), std::size_t threads = 0,
                             WorkerPriority priority = WorkerPriority::normal);
@@ -32,7 +32,7 @@ public:
 
     // Runs the call and waits for its reply. Never call it from inside a callback or task:
     // with every worker waiting, it would wait for ever.
-    Reply call_and_wait(std::string name, std::string args_json);
+    JsonReply call_and_wait(std::string name, std::string args_json);
 
     const Dispatcher& dispatcher() const { return dispatcher_; }
 

@@ -28,12 +28,12 @@ std::vector<std::string> OperationRegistry::permitted_names() const {
 
 Dispatcher::Dispatcher(OperationRegistry registry) : registry_(std::move(registry)) {}
 
-Reply Dispatcher::dispatch(std::string_view name, std::string_view args_json) const {
+JsonReply Dispatcher::dispatch(std::string_view name, std::string_view args_json) const {
     const Operation* operation = registry_.find(name);
     if (operation == nullptr) {
         std::string text = "Command ";
         text.append(name).append(" not found");
-        return Reply::failure(text);
+        return JsonReply::failure(text);
     }
 
     // Most arguments are a path or two: their values live in a buffer on the stack, and only larger
@@ -50,26 +50,26 @@ Reply Dispatcher::dispatch(std::string_view name, std::string_view args_json) co
             .append(" (at offset ")
             .append(std::to_string(object.GetErrorOffset()))
             .append(")");
-        return Reply::failure(text);
+        return JsonReply::failure(text);
     }
 
     return dispatch(name, static_cast<const rapidjson::Value&>(object));
 }
 
-Reply Dispatcher::dispatch(std::string_view name, const rapidjson::Value& args) const {
+JsonReply Dispatcher::dispatch(std::string_view name, const rapidjson::Value& args) const {
     const Operation* operation = registry_.find(name);
     if (operation == nullptr) {
         std::string text = "Command ";
         text.append(name).append(" not found");
-        return Reply::failure(text);
+        return JsonReply::failure(text);
     }
     // An operation is not meant to throw; should one (say, out of memory), the call still gets a reply.
     try {
         return operation->handler(Arguments(operation->name, args));
     } catch (const std::exception& error) {
-        return Reply::failure(std::string("internal error in command ") + operation->name + ": " + error.what());
+        return JsonReply::failure(std::string("internal error in command ") + operation->name + ": " + error.what());
     } catch (...) {
-        return Reply::failure("internal error in command " + operation->name);
+        return JsonReply::failure("internal error in command " + operation->name);
     }
 }
 

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "lib/dispatch/arguments.hpp"
 
 namespace ebelge::dispatch {
 
 // One host operation: decodes its members from the argument object and runs.
-using Handler = std::function<Reply(const Arguments&)>;
+using Handler = std::function<JsonReply(const Arguments&)>;
 
 // A queued operation runs as a task on the executor; an immediate one (short, never blocking)
 // runs on the caller's thread, so that it is not held up by the tasks before it.
@@ -56,14 +56,14 @@ void add_layout_operations(OperationRegistry& registry);
 OperationRegistry host_operations();
 
 // Looks a call's name up, parses its argument text and runs the operation, all on the calling thread.
-// Never throws; every outcome is a Reply.
+// Never throws; every outcome is a JsonReply.
 class Dispatcher {
 public:
     explicit Dispatcher(OperationRegistry registry);
 
-    Reply dispatch(std::string_view name, std::string_view args_json) const;
+    JsonReply dispatch(std::string_view name, std::string_view args_json) const;
     // The same over an argument value the caller has parsed already.
-    Reply dispatch(std::string_view name, const rapidjson::Value& args) const;
+    JsonReply dispatch(std::string_view name, const rapidjson::Value& args) const;
 
     const OperationRegistry& registry() const { return registry_; }
 

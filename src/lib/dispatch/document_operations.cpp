@@ -1,29 +1,76 @@
-// The document commands as host operations; each decodes `filePath` and runs its command.
+// The document commands as host operations: each decodes `filePath`, runs its command and writes
+// the typed answer out as JSON.
 #include "commands/commands.hpp"
 #include "lib/dispatch/dispatcher.hpp"
+#include "lib/dispatch/document_replies.hpp"
+#include "model/json_writer.hpp"
 
 namespace ebelge::dispatch {
 
 namespace {
 
-Handler with_file_path(Reply (*command)(const std::string&)) {
-    return [command](const Arguments& args) -> Reply {
+Handler with_file_path(JsonReply (*operation)(const std::string&)) {
+    return [operation](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path.ok()) return Reply::failure(path.error());
-        return command(path.value());
+        if (!path.ok()) return JsonReply::failure(path.error());
+        return operation(path.value());
     };
+}
+
+JsonReply model_reply(Result<std::string> model) {
+    if (!model) return JsonReply::failure(model.error());
+    return JsonReply::success(std::move(model).value());
+}
+
+JsonReply validation_reply(const Result<ValidationResult>& validation) {
+    if (!validation) return JsonReply::failure(validation.error());
+    return JsonReply::success(to_json(validation.value()));
+}
+
+JsonReply xslt_reply(const Result<std::optional<commands::XsltData>>& xslt) {
+    // A document that is not well-formed fails with the parser's own words, without a code.
+    if (!xslt) return xslt.error().code == ErrorCode::XmlParseError ? JsonReply::failure(xslt.error().message)
+                                                                     : JsonReply::failure(xslt.error());
+    if (!xslt.value()) return JsonReply::success("null");
+    return JsonReply::success(commands::xslt_data_json(xslt.value()->raw_xml, xslt.value()->xslt_content));
 }
 
 }  // namespace
 
+JsonReply parse_ebelge(const std::string& file_path) { return model_reply(commands::parse_ebelge(file_path)); }
+JsonReply parse_ebelge_bytes(std::string bytes) { return model_reply(commands::parse_ebelge_bytes(std::move(bytes))); }
+
+JsonReply validate_xml(const std::string& file_path) { return validation_reply(commands::validate_xml(file_path)); }
+JsonReply validate_xml_bytes(std::string bytes) { return validation_reply(commands::validate_xml_bytes(std::move(bytes))); }
+
+JsonReply extract_xslt(const std::string& file_path) { return xslt_reply(commands::extract_xslt(file_path)); }
+JsonReply extract_xslt_bytes(std::string bytes) { return xslt_reply(commands::extract_xslt_bytes(std::move(bytes))); }
+
+JsonReply extract_from_zip(const std::string& file_path) {
+    const auto extracted = commands::extract_from_zip(file_path);
+    if (!extracted) return JsonReply::failure(extracted.error());
+    std::vector<std::string> paths;
+    paths.reserve(extracted.value().size());
+    for (const auto& path : extracted.value()) paths.push_back(path.string());
+    return JsonReply::success(json_string_array(paths));
+}
+
+JsonReply verify_signature(const std::string& file_path) {
+    const auto verdict = commands::verify_signature(file_path);
+    if (!verdict) return JsonReply::failure(verdict.error());
+    return JsonReply::success(signature::to_json(verdict.value()));
+}
+
+JsonReply read_document(const std::string& file_path) { return JsonReply::success(commands::read_document(file_path)); }
+
 OperationRegistry document_operations() {
     OperationRegistry registry;
-    registry.add("parse_ebelge", with_file_path(&commands::parse_ebelge));
-    registry.add("validate_xml", with_file_path(&commands::validate_xml));
-    registry.add("extract_xslt", with_file_path(&commands::extract_xslt));
-    registry.add("extract_from_zip", with_file_path(&commands::extract_from_zip));
-    registry.add("verify_signature", with_file_path(&commands::verify_signature));
-    registry.add("read_document", with_file_path(&commands::read_document));
+    registry.add("parse_ebelge", with_file_path(&parse_ebelge));
+    registry.add("validate_xml", with_file_path(&validate_xml));
+    registry.add("extract_xslt", with_file_path(&extract_xslt));
+    registry.add("extract_from_zip", with_file_path(&extract_from_zip));
+    registry.add("verify_signature", with_file_path(&verify_signature));
+    registry.add("read_document", with_file_path(&read_document));
     return registry;
 }
 

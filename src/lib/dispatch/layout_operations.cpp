@@ -7,14 +7,14 @@
 namespace ebelge::dispatch {
 
 void add_layout_operations(OperationRegistry& registry) {
-    registry.add("check_layout", [](const Arguments& args) -> Reply {
+    registry.add("check_layout", [](const Arguments& args) -> JsonReply {
         auto path = args.string("filePath");
-        if (!path) return Reply::failure(path.error());
+        if (!path) return JsonReply::failure(path.error());
         auto page = args.string("page");
-        if (!page) return Reply::failure(page.error());
+        if (!page) return JsonReply::failure(page.error());
         auto report = checks::layout::check_layout(path.value(), page.value());
-        if (!report) return Reply::failure(report.error());
-        return Reply::success(checks::layout::to_json(report.value()));
+        if (!report) return JsonReply::failure(report.error());
+        return JsonReply::success(checks::layout::to_json(report.value()));
     });
 }
 

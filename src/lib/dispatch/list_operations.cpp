@@ -8,24 +8,24 @@
 namespace ebelge::dispatch {
 
 void add_document_list_operations(OperationRegistry& registry) {
-    registry.add("document_list_rows", [](const Arguments& args) -> Reply {
+    registry.add("document_list_rows", [](const Arguments& args) -> JsonReply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return Reply::failure(paths.error());
-        return Reply::success(doclist::to_json(doclist::build_rows(paths.value())));
+        if (!paths.ok()) return JsonReply::failure(paths.error());
+        return JsonReply::success(doclist::to_json(doclist::build_rows(paths.value())));
     });
-    registry.add("export_document_list", [](const Arguments& args) -> Reply {
+    registry.add("export_document_list", [](const Arguments& args) -> JsonReply {
         auto paths = args.strings("filePaths");
-        if (!paths.ok()) return Reply::failure(paths.error());
+        if (!paths.ok()) return JsonReply::failure(paths.error());
         auto format_name = args.string("format");
-        if (!format_name.ok()) return Reply::failure(format_name.error());
+        if (!format_name.ok()) return JsonReply::failure(format_name.error());
         const auto format = doclist::format_named(format_name.value());
-        if (!format) return Reply::failure(args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx"));
+        if (!format) return JsonReply::failure(args.refusal("format", "unknown format `" + format_name.value() + "`, expected csv or xlsx"));
         auto output = args.string("outputPath");
-        if (!output.ok()) return Reply::failure(output.error());
+        if (!output.ok()) return JsonReply::failure(output.error());
 
         const std::vector<doclist::Row> rows = doclist::build_rows(paths.value());
         const auto written = doclist::write_file(rows, *format, output.value());
-        if (!written) return Reply::failure(written.error());
+        if (!written) return JsonReply::failure(written.error());
         std::size_t failed = 0;
         for (const auto& row : rows) failed += row.parsed ? 0 : 1;
 
@@ -39,7 +39,7 @@ void add_document_list_operations(OperationRegistry& registry) {
         w.Key("failed");
         w.Uint64(failed);
         w.EndObject();
-        return Reply::success(std::string(buffer.GetString(), buffer.GetSize()));
+        return JsonReply::success(std::string(buffer.GetString(), buffer.GetSize()));
     });
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The viewer's headless batch mode, driven by `telvaro-ebelge-cli pdf`: jobs arrive as lines
-// {"file", "view": "official" | "detailed" | "layout", "output"}; the page takes them one at a time
+// (print_job.hpp); the page takes them one at a time
 // (print_batch_next), prepares the document as the window would and prints it to the output
-// PDF, then reports (print_batch_done). Each report is one line back to the driver. A "layout"
-// job prints nothing: its report carries the official page as settled, for the layout check.
+// PDF, then reports (print_batch_done). Each report is one line back to the driver.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -12,27 +11,13 @@
 
 #include <rapidjson/document.h>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "lib/shell/backend.hpp"
+#include "lib/shell/print_job.hpp"
 
 namespace ebelge::shell {
 
-// What the driver's report lines start with, so that anything else on the stream is ignored.
-inline constexpr std::string_view kBatchReportPrefix = "telvaro-print-batch: ";
-
-struct PrintJob {
-    std::string file;    // absolute
-    std::string view;    // "official", "detailed" or "layout"
-    std::string output;  // absolute path of the PDF
-};
-
-// One job line; refused when it is not one.
-Result<PrintJob> read_print_job(std::string_view line);
-// The job as the page receives it (JSON object).
-std::string print_job_json(const PrintJob& job);
-// The report line for a job: {"ok":true}, {"ok":true,"page":...} or {"ok":false,"error":...},
-// after the prefix.
-std::string batch_report_line(const std::optional<std::string>& error, const std::optional<std::string>& page = std::nullopt);
+using dispatch::JsonReply;
 
 class PrintBatch {
 public:
@@ -48,7 +33,7 @@ public:
     // From the page: the next job's JSON, or null once the input has ended; held until there is one.
     void next(ReplyFn reply);
     // From the page: the job it took last is done, with the failure text when it failed.
-    Reply done(const rapidjson::Value& args);
+    JsonReply done(const rapidjson::Value& args);
 
 private:
     void hand_out();

@@ -8,10 +8,12 @@
 
 #include <rapidjson/document.h>
 
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 #include "model/host_error.hpp"
 
 namespace ebelge::shell {
+
+using dispatch::JsonReply;
 
 // The window's own operations. With the dispatcher's commands they are the whole permission
 // list: the page can call nothing else.
@@ -32,6 +34,6 @@ struct BridgeCall {
 Result<BridgeCall> read_bridge_message(std::string_view text);
 
 // {"ok":true,"value":<json>} or {"ok":false,"value":<json string>}.
-std::string reply_text(const Reply& reply);
+std::string reply_text(const JsonReply& reply);
 
 }  // namespace ebelge::shell

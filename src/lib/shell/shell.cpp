@@ -39,7 +39,7 @@ void Shell::call_document_command(BridgeCall call, ReplyFn reply) {
     // The parsed message goes to the command as it is; `args` points into it (or to the shared
     // empty object), and moving the document leaves its members where they are.
     auto message = std::make_shared<const rapidjson::Document>(std::move(call.message));
-    service_.call(std::move(call.name), std::move(message), call.args, [shared, &backend](Reply result) {
+    service_.call(std::move(call.name), std::move(message), call.args, [shared, &backend](JsonReply result) {
         // On a worker thread: the page is answered on the main thread.
         backend.run_on_main([shared, text = reply_text(result)] { (*shared)(text); });
     });

@@ -1,20 +1,15 @@
 #pragma once
-// Runs a document's stylesheet in a helper process (telvaro-ebelge-xslt) under CPU-time,
+// The helper pool: runs a document's stylesheet in a helper process (telvaro-ebelge-xslt) under CPU-time,
 // memory and output limits, so that a stylesheet that loops, grows without end or crashes
 // libxslt costs one failed page and never the program that asked.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "commands/transform.hpp"
+#include "transform/engine.hpp"
+#include "transform/helper_protocol.hpp"
 
-namespace ebelge::commands {
-
-struct ProcessLimits {
-    unsigned cpu_seconds = 10;                        // CPU time of the helper
-    std::size_t memory_bytes = std::size_t{1} << 30;  // address space of the helper (1 GiB)
-    std::size_t output_bytes = std::size_t{256} << 20;  // serialised page (256 MiB)
-};
+namespace ebelge::transform {
 
 // The helper's executable: $TELVARO_EBELGE_XSLT_HELPER, else telvaro-ebelge-xslt next to
 // the running program, else in ../libexec/telvaro-ebelge/ from it. Empty when none is found.
@@ -39,8 +34,4 @@ extern const std::string_view kTransformCancelled;
 // remembered (the last few), and its transform is refused when it starts. Never blocks.
 void cancel_transform(const std::string& ticket);
 
-// The helper's side: answers requests from `in` on `out`, one after another, each within the
-// limits it carries, until `in` ends. Returns the exit status.
-int serve_transform_request(int in, int out);
-
-}  // namespace ebelge::commands
+}  // namespace ebelge::transform

@@ -1,6 +1,4 @@
-#include "commands/transform.hpp"
-
-#include "commands/bounded_transform.hpp"
+#include "transform/engine.hpp"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -19,9 +17,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "model/json_writer.hpp"
 
-namespace ebelge::commands {
+namespace ebelge::transform {
 namespace {
 
 constexpr std::size_t kMaxReasonLength = 2000;
@@ -261,10 +258,4 @@ TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
     return page;
 }
 
-Reply transform_xslt(const std::string& xml, const std::string& xslt, const std::string& ticket) {
-    TransformResult result = apply_stylesheet_bounded(xml, xslt, {}, {}, find_transform_helper(), ticket);
-    if (!result) return Reply::failure(result.error());
-    return Reply::success(json_string(result.value()));
-}
-
-}  // namespace ebelge::commands
+}  // namespace ebelge::transform

@@ -1,6 +1,6 @@
 #pragma once
-// Applies a document's own XSLT 1.0 stylesheet on the host with libxslt, for web views
-// that no longer carry an XSLT processor and for the CLI's render verb.
+// The XSLT engine: a document's own XSLT 1.0 stylesheet applied with libxslt. It runs only in
+// the transform helper (helper_service.hpp); the host asks for pages through helper_pool.hpp.
 //
 // The stylesheet is untrusted, so the transform is locked down: it loads nothing from
 // files or the network (document(), xsl:import/include, DTDs, external entities), writes
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/reply.hpp"
+#include "model/host_error.hpp"
 
-namespace ebelge::commands {
+namespace ebelge::transform {
 
 // The serialised result page, or a TransformFailed error whose message is the reason as the
 // page shows it ("Invalid XSLT: …", "XSLT transform failed: …", a limit's text).
@@ -35,9 +35,4 @@ struct TransformLimits {
 TransformResult apply_stylesheet(std::string_view xml, std::string_view xslt,
                                  const TransformLimits& limits = {});
 
-// The `transform_xslt` operation: the serialised page as a JSON string, or a failure text.
-// The transform runs in the helper process, within the limits of bounded_transform.hpp; a
-// non-empty `ticket` lets cancel_transform stop it.
-Reply transform_xslt(const std::string& xml, const std::string& xslt, const std::string& ticket = {});
-
-}  // namespace ebelge::commands
+}  // namespace ebelge::transform

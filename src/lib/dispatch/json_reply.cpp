@@ -1,16 +1,16 @@
-#include "commands/reply.hpp"
+#include "lib/dispatch/json_reply.hpp"
 
 #include "model/json_writer.hpp"
 
-namespace ebelge {
+namespace ebelge::dispatch {
 
-Reply Reply::failure(const std::string& text) {
+JsonReply JsonReply::failure(const std::string& text) {
     return {false, json_string(text)};
 }
 
-Reply Reply::failure(const HostError& error) {
+JsonReply JsonReply::failure(const HostError& error) {
     const bool bare = error.code == ErrorCode::InvalidArguments || error.code == ErrorCode::TransformFailed;
     return failure(bare ? error.message : error.text());
 }
 
-}  // namespace ebelge
+}  // namespace ebelge::dispatch
