@@ -38,7 +38,7 @@ unsigned number_or(const std::string* text, unsigned fallback, unsigned low, uns
 
 }  // namespace
 
-int run_layout(CommandService& service, std::span<const std::string> args) {
+int run_layout(CommandService&, std::span<const std::string> args) {
     // --json is a switch; the rest are options with values.
     bool json = false;
     std::vector<std::string> rest;
@@ -61,7 +61,7 @@ int run_layout(CommandService& service, std::span<const std::string> args) {
     const unsigned timeout = number_or(split.value("--timeout"), 60, 1, 86400, ok);
     if (!ok) return usage_error("layout", "--timeout is a number of seconds");
 
-    std::vector<Input> inputs = expand_inputs(service, split.operands);
+    std::vector<Input> inputs = expand_inputs(split.operands);
     std::vector<std::string> paths;
     for (const Input& input : inputs) {
         if (input.error.empty()) paths.push_back(absolute(input.path));
