@@ -255,3 +255,39 @@ TEST_F(CliFiles, XsltWritesTheEmbeddedStylesheet) {
     EXPECT_EQ(no_value.exit_code, 2);
     EXPECT_EQ(no_value.err.rfind("telvaro-ebelge-cli xslt: option '-o' needs a value\n", 0), 0u) << no_value.err;
 }
+
+// check: counts then findings per document, --json one record each; exit 1 when any has an error.
+TEST_F(CliFiles, CheckGivesCountsThenFindingsAndFailsOnAnError) {
+    EBELGE_NEEDS_CORPUS();
+    const std::string otv = (ebelge::testing::corpus_dir() / "gib" / "invoice" / "OTV.xml").string();
+    const std::string clean =
+        (ebelge::testing::corpus_dir() / "invoice-temel-satis-30lines-xslt-signed-ISK2021000005456.xml").string();
+
+    const ProcessResult ok = cli({"check", clean});
+    EXPECT_EQ(ok.exit_code, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.out.rfind(clean + ": ok (0 errors,", 0), 0u) << ok.out;
+
+    const ProcessResult slip = cli({"check", clean, otv});
+    EXPECT_EQ(slip.exit_code, 1);
+    const std::size_t at = slip.out.find(otv + ": errors (");
+    ASSERT_NE(at, std::string::npos) << slip.out;
+    EXPECT_NE(slip.out.find("  error arith.tax-inclusive at Invoice/LegalMonetaryTotal/TaxInclusiveAmount", at), std::string::npos)
+        << slip.out;
+    EXPECT_NE(slip.out.find("[declared 9718.48, computed 9716.46]", at), std::string::npos) << slip.out;
+
+    const ProcessResult json = cli({"check", "--json", otv, path("empty.xml")});
+    EXPECT_EQ(json.exit_code, 1);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = json.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(json.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    const rapidjson::Document first = parse_json(lines[0]);
+    ASSERT_TRUE(first.IsObject()) << lines[0];
+    EXPECT_EQ(std::string(first["file"].GetString()), otv);
+    EXPECT_EQ(std::string(first["status"].GetString()), "errors");
+    EXPECT_GE(first["counts"]["errors"].GetInt(), 1);
+    const rapidjson::Document second = parse_json(lines[1]);
+    ASSERT_TRUE(second.IsObject() && second.HasMember("error")) << lines[1];
+
+    EXPECT_EQ(cli({"check"}).exit_code, 2);
+}

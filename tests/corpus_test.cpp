@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/report_json.hpp"
 #include "commands/commands.hpp"
 #include "lib/dispatch/document_replies.hpp"
 #include "model/json_writer.hpp"
@@ -354,7 +355,7 @@ TEST(Corpus, EveryFileParsesToTheRecordedDigest) {
     }
 }
 
-// read_document gives, in one reply, exactly what validate_xml, parse_ebelge and extract_xslt give
+// read_document gives, in one reply, exactly what validate_xml, parse_ebelge, extract_xslt and check_document give
 // one by one: the fixtures, the corpus when there is one, and files each command refuses.
 TEST(Corpus, ReadDocumentAnswersAsTheThreeCommands) {
     std::string tmpl = (fs::temp_directory_path() / "ebelge-read-document-XXXXXX").string();
@@ -385,9 +386,11 @@ TEST(Corpus, ReadDocumentAnswersAsTheThreeCommands) {
             const auto xslt = ebelge::dispatch::extract_xslt(path);
             expected += ",\"document\":" + (parsed.ok ? parsed.json : std::string("null"));
             expected += ",\"document_error\":" + (parsed.ok ? std::string("null") : parsed.json);
-            expected += ",\"xslt\":" + (xslt.ok ? xslt.json : std::string("null")) + "}";
+            const auto checks = ebelge::commands::check_document(path);
+            expected += ",\"xslt\":" + (xslt.ok ? xslt.json : std::string("null"));
+            expected += ",\"checks\":" + (parsed.ok && checks ? ebelge::checks::to_json(checks.value()) : std::string("null")) + "}";
         } else {
-            expected += ",\"document\":null,\"document_error\":null,\"xslt\":null}";
+            expected += ",\"document\":null,\"document_error\":null,\"xslt\":null,\"checks\":null}";
         }
         EXPECT_EQ(reply.json, expected);
     }

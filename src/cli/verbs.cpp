@@ -25,6 +25,10 @@ constexpr std::array kVerbs{
     Verb{"verify", "[--json] FILE|ARCHIVE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
+    Verb{"check", "[--json] FILE|ARCHIVE...",
+         "check each document against GİB's business rules, its arithmetic and its identity numbers: a line of counts "
+         "per document, then one line per finding (--json: one record per document); exit 1 when any has an error",
+         &run_check},
     Verb{"pdf", "FILE|ARCHIVE... -o DIR [--view official|detailed] [--jobs N] [--timeout SECONDS]",
          "one PDF per document in DIR, named <document number>.pdf (-2, -3... when two share a number): the official "
          "view when the document has a stylesheet, else the detailed view; made by the viewer's web engine as the "

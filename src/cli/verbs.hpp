@@ -40,5 +40,6 @@ int run_render(CommandService& service, std::span<const std::string> args);
 int run_verify(CommandService& service, std::span<const std::string> args);
 int run_pdf(CommandService& service, std::span<const std::string> args);
 int run_layout(CommandService& service, std::span<const std::string> args);
+int run_check(CommandService& service, std::span<const std::string> args);
 
 }  // namespace ebelge::cli

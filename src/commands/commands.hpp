@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/finding.hpp"
 #include "model/document.hpp"
 #include "model/host_error.hpp"
 #include "signature/verdict.hpp"
@@ -37,10 +38,17 @@ Result<std::vector<std::filesystem::path>> extract_from_zip(const std::string& f
 // The document's signature verdict; an XmlParseError when it is not well-formed.
 Result<signature::Verdict> verify_signature(const std::string& file_path);
 
-// validate_xml, then (when valid) parse_ebelge and extract_xslt, in one JSON reply, written as
-// the model is read (see parse_ebelge):
-// {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null}
+// validate_xml, then (when valid) parse_ebelge, extract_xslt and check_document, in one JSON reply,
+// written as the model is read (see parse_ebelge); the checks see the same parse:
+// {"validation": …, "document": model | null, "document_error": parse failure text | null, "xslt": … | null,
+//  "checks": check_document's record | null}
 std::string read_document(const std::string& file_path);
+// The same without the checks ("checks": null), for measuring what they cost.
+std::string read_document(const std::string& file_path, bool with_checks);
+
+// The document checks: GİB's business rules, the arithmetic and the identities of one file, or
+// the host error of a file that cannot be read or parsed or is no e-document.
+Result<checks::CheckReport> check_document(const std::string& file_path);
 
 // The first three over a file's bytes already in memory: the same decoding and the same results
 // as reading those bytes from a file.

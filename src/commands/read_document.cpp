@@ -1,6 +1,8 @@
 // read_document: what a tab needs of a file, in one call: validate_xml's answer, then, when that
-// is valid, parse_ebelge's and extract_xslt's, written as one JSON reply. The file is read once and, when it is
+// is valid, parse_ebelge's, extract_xslt's and check_document's, written as one JSON reply. The file is read once and, when it is
 // well-formed, parsed into one tree that serves all three.
+#include "checks/document_checker.hpp"
+#include "checks/report_json.hpp"
 #include "commands/commands.hpp"
 #include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
@@ -17,9 +19,10 @@ namespace {
 struct Parts {
     std::optional<Result<std::string>> document;
     std::string xslt = "null";
+    std::string checks = "null";  // the checks' record, from the same parse
 };
 
-// {"validation": …, "document": … | null, "document_error": null | "…", "xslt": … | null}
+// {"validation": …, "document": … | null, "document_error": null | "…", "xslt": … | null, "checks": … | null}
 // A large document's reply is tens of megabytes: the rest is put around it in its own buffer.
 std::string compose(const ValidationResult& validation, Parts parts = {}) {
     std::string head = "{\"validation\":";
@@ -35,6 +38,8 @@ std::string compose(const ValidationResult& validation, Parts parts = {}) {
     }
     tail += ",\"xslt\":";
     tail += parts.xslt;
+    tail += ",\"checks\":";
+    tail += has_document ? parts.checks : "null";
     tail += '}';
     if (!has_document) return head + "null" + tail;
     std::string out = std::move(*parts.document).value();
@@ -44,7 +49,7 @@ std::string compose(const ValidationResult& validation, Parts parts = {}) {
     return out;
 }
 
-std::string read_text_document(const Result<std::string>& text) {
+std::string read_text_document(const Result<std::string>& text, bool with_checks) {
     if (!text) return compose(validate(text));
     xml::Document tree;
     const Result<Done> loaded = tree.load(text.value());
@@ -60,28 +65,35 @@ std::string read_text_document(const Result<std::string>& text) {
     if (!validation.is_valid) return compose(validation);
     const Result<EBelgeDocument> model = read_ebelge(tree);
     Result<std::string> document = model ? Result<std::string>(to_json(model.value())) : Result<std::string>(model.error());
-    return compose(validation, {std::move(document), xslt_json_of_tree(text.value(), tree)});
+    return compose(validation, {std::move(document), xslt_json_of_tree(text.value(), tree),
+                                with_checks ? checks::to_json(checks::check_tree(tree)) : "null"});
 }
 
 }  // namespace
 
-std::string read_document(const std::string& file_path) {
+std::string read_document(const std::string& file_path) { return read_document(file_path, true); }
+
+std::string read_document(const std::string& file_path, bool with_checks) {
     xml::Document tree;
     PreparedFile file = prepare_file(file_path, tree);
-    if (file.text) return read_text_document(*file.text);
+    if (file.text) return read_text_document(*file.text, with_checks);
     // An invoice's lines are written out as each is read: the stylesheet and the header are all
     // the rest of the tree is needed for.
     WrittenLines lines(file.length);
+    // The checks see each line as it is read, beside the line writer.
+    checks::DocumentChecker checker;
     const Result<EBelgeDocument> model =
-        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); });
+        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); },
+                             with_checks ? &checker : nullptr);
     // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.
-    if (!tree.root()) return read_text_document(read_xml_file(file_path));
+    if (!tree.root()) return read_text_document(read_xml_file(file_path), with_checks);
     const xml::Node root = tree.root();
     const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
     if (!validation.is_valid) return compose(validation);
     Result<std::string> document =
         model ? Result<std::string>(std::move(lines).reply(model.value())) : Result<std::string>(model.error());
-    return compose(validation, {std::move(document), xslt_json_of_tree(tree.text(), tree)});
+    return compose(validation, {std::move(document), xslt_json_of_tree(tree.text(), tree),
+                                with_checks ? checks::to_json(checker.finish(tree)) : "null"});
 }
 
 }  // namespace ebelge::commands

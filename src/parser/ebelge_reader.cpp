@@ -38,22 +38,49 @@ namespace {
 
 Result<EBelgeDocument> read_loaded(const xml::Document& doc, readers::TradeLineReader* lines);
 
+// Shows each root child to `beside`, then lets the line reader decide whether it is kept.
+class BesideLines final : public xml::RootChildHandler {
+public:
+    BesideLines(xml::RootChildHandler* beside, readers::TradeLineReader& lines) : beside_(beside), lines_(lines) {}
+    bool take(xml::Node element) override {
+        if (beside_) beside_->take(element);
+        return lines_.take(element);
+    }
+
+private:
+    xml::RootChildHandler* beside_;
+    readers::TradeLineReader& lines_;
+};
+
 }  // namespace
 
 Result<EBelgeDocument> read_ebelge(std::string_view text) { return read_ebelge(text, nullptr); }
 
 Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line) {
+    return read_ebelge(text, std::move(each_line), nullptr);
+}
+
+Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line,
+                                   xml::RootChildHandler* beside) {
     xml::Document doc;
     readers::TradeLineReader lines(std::move(each_line));  // an invoice's lines are read as they end
-    Result<Done> loaded = doc.load(text, &lines);
+    BesideLines handler(beside, lines);
+    Result<Done> loaded = beside ? doc.load(text, &handler) : doc.load(text, &lines);
     if (!loaded) return std::move(loaded).take_error();
     return read_loaded(doc, &lines);
 }
 
 Result<EBelgeDocument> read_ebelge_prepared(xml::Document& doc, std::size_t length,
                                             std::function<void(const InvoiceLine&)> each_line) {
+    return read_ebelge_prepared(doc, length, std::move(each_line), nullptr);
+}
+
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& doc, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line,
+                                            xml::RootChildHandler* beside) {
     readers::TradeLineReader lines(std::move(each_line));
-    Result<Done> loaded = doc.load_prepared(length, &lines);
+    BesideLines handler(beside, lines);
+    Result<Done> loaded = beside ? doc.load_prepared(length, &handler) : doc.load_prepared(length, &lines);
     if (!loaded) return std::move(loaded).take_error();
     return read_loaded(doc, &lines);
 }

@@ -10,6 +10,7 @@
 
 namespace ebelge::xml {
 class Document;
+class RootChildHandler;
 }
 
 namespace ebelge {
@@ -34,6 +35,14 @@ Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(con
 // where it lies: the first `length` bytes of that buffer.
 Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t length,
                                             std::function<void(const InvoiceLine&)> each_line);
+
+// The same, showing each of the root's children to `beside` as it ends, before the line reader
+// takes it (the document checks read the lines there); whether a line is kept is the reader's call.
+Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line,
+                                   xml::RootChildHandler* beside);
+Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t length,
+                                            std::function<void(const InvoiceLine&)> each_line,
+                                            xml::RootChildHandler* beside);
 
 // The same from a tree already loaded without error; "UNSUPPORTED" as above.
 Result<EBelgeDocument> read_ebelge(const xml::Document& tree);

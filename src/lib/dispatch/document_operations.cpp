@@ -1,5 +1,6 @@
 // The document commands as host operations: each decodes `filePath`, runs its command and writes
 // the typed answer out as JSON.
+#include "checks/report_json.hpp"
 #include "commands/commands.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/document_replies.hpp"
@@ -63,6 +64,12 @@ JsonReply verify_signature(const std::string& file_path) {
 
 JsonReply read_document(const std::string& file_path) { return JsonReply::success(commands::read_document(file_path)); }
 
+JsonReply check_document(const std::string& file_path) {
+    const auto report = commands::check_document(file_path);
+    if (!report) return JsonReply::failure(report.error());
+    return JsonReply::success(checks::to_json(report.value()));
+}
+
 OperationRegistry document_operations() {
     OperationRegistry registry;
     registry.add("parse_ebelge", with_file_path(&parse_ebelge));
@@ -71,6 +78,7 @@ OperationRegistry document_operations() {
     registry.add("extract_from_zip", with_file_path(&extract_from_zip));
     registry.add("verify_signature", with_file_path(&verify_signature));
     registry.add("read_document", with_file_path(&read_document));
+    registry.add("check_document", with_file_path(&check_document));
     return registry;
 }
 

@@ -13,6 +13,7 @@ JsonReply extract_xslt(const std::string& file_path);      // XsltData JSON or n
 JsonReply extract_from_zip(const std::string& file_path);  // JSON array of extracted paths, or error text
 JsonReply verify_signature(const std::string& file_path);  // signature verdict JSON, or error text
 JsonReply read_document(const std::string& file_path);     // see commands::read_document
+JsonReply check_document(const std::string& file_path);    // the checks' record, or error text
 
 JsonReply parse_ebelge_bytes(std::string bytes);
 JsonReply validate_xml_bytes(std::string bytes);

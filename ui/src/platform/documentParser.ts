@@ -1,5 +1,6 @@
 // The document parser: one path in, one parse result out: validate, then parse and stylesheet,
 // in one host call when the platform offers it.
+import type { CheckReport } from "../shared/types/checks";
 import type { EBelgeDocument, XsltData } from "../shared/types/model";
 import { failureText } from "./failureText";
 import type { Platform } from "./platform";
@@ -8,6 +9,8 @@ export interface ParseResult {
   document: EBelgeDocument | null;
   xsltData: XsltData | null;
   error: string | null;
+  // The document checks, when the host gave them with the document.
+  checks?: CheckReport | null;
 }
 
 export interface DocumentParser {
@@ -20,10 +23,10 @@ export const INVALID_XML = "Gecersiz XML dosyasi";
 // One host call when the platform has it: the same outcomes as the three calls below.
 async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>, filePath: string): Promise<ParseResult> {
   try {
-    const { validation, document, document_error, xslt } = await readDocument(filePath);
+    const { validation, document, document_error, xslt, checks } = await readDocument(filePath);
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
-    return { document, xsltData: xslt ?? null, error: null };
+    return { document, xsltData: xslt ?? null, error: null, ...(checks ? { checks } : {}) };
   } catch (failure) {
     return { document: null, xsltData: null, error: failureText(failure) };
   }

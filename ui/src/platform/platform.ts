@@ -3,6 +3,7 @@
 // transport.
 import type { LayoutReport } from "../shared/types/layout";
 import type { EBelgeDocument, SignatureVerdict, ValidationResult, XsltData } from "../shared/types/model";
+import type { CheckReport } from "../shared/types/checks";
 import type { Transport } from "./transport";
 import { createWebkitTransport } from "./webkitTransport";
 
@@ -50,6 +51,8 @@ export interface DocumentReading {
   document: EBelgeDocument | null;
   document_error: unknown;
   xslt: XsltData | null;
+  // The document checks from the same parse; null when the document could not be read.
+  checks?: CheckReport | null;
 }
 
 export interface Platform {

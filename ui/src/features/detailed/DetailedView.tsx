@@ -9,7 +9,8 @@ import { useActiveEntry } from "../../shared/store/AppProvider";
 import type { FileEntry, SignatureCheck } from "../../shared/store/types";
 import type { EBelgeDocument, Party } from "../../shared/types/model";
 import { documentKind } from "../../shared/format";
-import { SearchProvider, useOpenSearchEvent, useSearch, SearchBar } from "../search";
+import { LINES_PER_PAGE, SearchProvider, useOpenSearchEvent, useSearch, SearchBar } from "../search";
+import { ChecksCard, type CheckReport } from "../checks";
 import { ViewToolbar } from "../toolbar";
 import { HeadingCard } from "./HeadingCard";
 import { PartyCard } from "./PartyCard";
@@ -45,21 +46,49 @@ export function DetailedView({ entry, slots = NO_SLOTS }: { entry: FileEntry; sl
   const document = entry.document;
   if (!document) return null;
   // Page, notes and search begin afresh for each document shown.
-  return <DetailedDocument key={entry.id} document={document} slots={slots} />;
+  return <DetailedDocument key={entry.id} document={document} slots={slots} checks={entry.checks ?? null} />;
 }
 
-export function DetailedDocument({ document, slots = NO_SLOTS }: { document: EBelgeDocument; slots?: DetailedSlots }) {
+export function DetailedDocument({
+  document,
+  slots = NO_SLOTS,
+  checks = null,
+}: {
+  document: EBelgeDocument;
+  slots?: DetailedSlots;
+  checks?: CheckReport | null;
+}) {
   // The line and note texts are gathered on the first search, not before the first paint.
   const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
   return (
     <SearchProvider sources={sources}>
-      <DetailedLayout document={document} slots={slots} />
+      <DetailedLayout document={document} slots={slots} checks={checks} />
     </SearchProvider>
   );
 }
 
-function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: DetailedSlots }) {
+function DetailedLayout({
+  document,
+  slots,
+  checks,
+}: {
+  document: EBelgeDocument;
+  slots: DetailedSlots;
+  checks: CheckReport | null;
+}) {
   const search = useSearch();
+  // The line a finding points at: its page is shown, then the row is brought into view.
+  const [lineTarget, setLineTarget] = useState<{ index: number } | null>(null);
+  useEffect(() => {
+    if (!lineTarget) return;
+    const row = window.document.querySelector(`[data-line-index="${lineTarget.index}"]`);
+    row?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    row?.classList.add("dv-line--target");
+    const done = window.setTimeout(() => row?.classList.remove("dv-line--target"), 1600);
+    return () => window.clearTimeout(done);
+  }, [lineTarget]);
+  const showLine = useCallback((index: number) => setLineTarget({ index }), []);
+  const forcePage = lineTarget ? Math.floor(lineTarget.index / LINES_PER_PAGE) : search.targetPage;
   const { open } = search;
   useOpenSearchEvent(open);
   const printSheet = usePrintSheet();
@@ -72,7 +101,7 @@ function DetailedLayout({ document, slots }: { document: EBelgeDocument; slots: 
         <div className="dv-toolbar">
           <ViewToolbar onSearch={open} print={print} />
         </div>
-        <DocumentCards document={document} slots={slots} forcePage={search.targetPage} />
+        <DocumentCards document={document} slots={slots} forcePage={forcePage} checks={checks} onShowLine={showLine} />
       </div>
       {printSheet.shown &&
         createPortal(
@@ -137,9 +166,12 @@ interface CardsProps {
   // The print layout: every line and note; the signature card from `check`, not from the store.
   print?: boolean;
   check?: SignatureCheck;
+  // The document checks: above the parties when they found errors, below them otherwise.
+  checks?: CheckReport | null;
+  onShowLine?: (index: number) => void;
 }
 
-function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = false, check }: CardsProps) {
+function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = false, check, checks, onShowLine }: CardsProps) {
   const kind = documentKind(document);
   const trade = document.document_type === "Invoice" || document.document_type === "CreditNote" ? document : null;
   const receiptAdvice = document.document_type === "ReceiptAdvice" ? document : null;
@@ -156,10 +188,12 @@ function DocumentCards({ document, slots = NO_SLOTS, forcePage = null, print = f
       <div className="dv-main">
         <HeadingCard document={document} />
         {response?.document_responses?.map((r, i) => <VerdictCard key={i} response={r} index={i} />)}
+        {checks && !print && checks.status === "errors" && <ChecksCard report={checks} onShowLine={onShowLine} />}
         <div className="dv-parties">
           <PartyCard party={seller} title={sellerTitle} prefix="1-supplier" accent="primary" />
           <PartyCard party={buyer} title={buyerTitle} prefix="2-customer" accent="blue" />
         </div>
+        {checks && !print && checks.status !== "errors" && <ChecksCard report={checks} onShowLine={onShowLine} />}
         {receiptAdvice && <DespatchReferenceCard reference={receiptAdvice.despatch_reference} />}
         {receiptAdvice && (receiptAdvice.lines ?? []).length > 0 && <ReceiptLinesTable lines={receiptAdvice.lines} />}
         {lines.length > 0 && (

@@ -1,6 +1,7 @@
 // The document list's rows and columns: one row per open tab, sorting (amounts as numbers, dates
 // as dates), the filter (Turkish case folding, any column) and exact totals per currency.
 import { documentKind, formatAmount, formatDate, invoiceTypeLabel, profileLabel, readDecimal } from "../../shared/format";
+import { shortText, sortKey } from "../checks";
 import { foldCase } from "../search";
 import type { FileEntry, FileStatus, SignatureCheck } from "../../shared/store/types";
 import type { Party } from "../../shared/types/model";
@@ -20,6 +21,8 @@ export interface DocumentRow {
   payable: string | null;
   currency: string;
   signature: SignatureText;
+  checks: string; // "2 hata", "1 uyarı", "Temiz"; "" before the checks are known
+  checksRank: number; // errors, then warnings, then clean
   fileName: string;
   filePath: string;
   status: FileStatus;
@@ -41,7 +44,7 @@ export interface Column {
 
 export type ColumnKey =
   | "number" | "kind" | "issueDate" | "seller" | "sellerId" | "buyer" | "buyerId"
-  | "taxTotal" | "payable" | "currency" | "signature" | "fileName" | "status";
+  | "taxTotal" | "payable" | "currency" | "signature" | "checks" | "fileName" | "status";
 
 // The signature verdict in the words of the exported rows (Geçerli, Geçersiz, İmzasız, Doğrulanamadı);
 // "Denetleniyor…" while the check runs, nothing for a file that was not read.
@@ -79,6 +82,7 @@ export const COLUMNS: Column[] = [
   { key: "payable", label: "Ödenecek Tutar", width: 130, sort: "number", align: "end", mono: true, text: (r) => amountText(r.payable) },
   { key: "currency", label: "Para Birimi", width: 82, sort: "text", mono: true, text: (r) => r.currency },
   { key: "signature", label: "İmza", width: 116, sort: "text", text: (r) => r.signature },
+  { key: "checks", label: "Denetim", width: 96, sort: "number", text: (r) => r.checks },
   { key: "fileName", label: "Dosya", width: 200, sort: "text", mono: true, text: (r) => r.fileName },
   { key: "status", label: "Durum", width: 220, sort: "text", text: statusText },
 ];
@@ -99,6 +103,7 @@ export function rowOf(entry: FileEntry, order: number): DocumentRow {
   const row: DocumentRow = {
     id: entry.id, order, number: "", kind: "", issueDate: "", seller: "", sellerId: "", buyer: "", buyerId: "",
     taxTotal: null, taxCurrency: "", payable: null, currency: "", signature: signatureText(entry.status, entry.signature),
+    checks: entry.checks ? shortText(entry.checks) : "", checksRank: sortKey(entry.checks),
     fileName: entry.fileName, filePath: entry.filePath, status: entry.status, error: entry.error,
   };
   if (doc) {
@@ -183,6 +188,7 @@ export interface Sort {
 function sortValue(column: Column, row: DocumentRow): number | string | null {
   switch (column.sort) {
     case "number":
+      if (column.key === "checks") return row.checks === "" ? null : row.checksRank;
       return amountKey(column.key === "taxTotal" ? row.taxTotal : row.payable);
     case "date":
       return dateKey(row.issueDate);

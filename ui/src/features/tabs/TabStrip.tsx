@@ -10,6 +10,7 @@ import { fitTitle, tabAmount, tabDotColour, tabTitle, tabTooltip, type MeasureTe
 import { BatchProgressIndicator } from "./BatchProgress";
 import { TabMenu } from "./TabMenu";
 export { tabAmount, tabDotColour, tabTitle };
+import { ChecksMark } from "../checks";
 import { SignatureSeal } from "../signature";
 import "./tabs.css";
 
@@ -106,6 +107,7 @@ export const TabItem = memo(function TabItem({ entry, active, dispatch, left, wi
       <span className="tab-dot" style={{ background: tabDotColour(entry) }} />
       <span className="tab-title mono">{shownTitle(entry)}</span>
       {hasSeal(entry) && entry.signature && <SignatureSeal check={entry.signature} />}
+      {entry.status === "parsed" && <ChecksMark report={entry.checks} />}
       {amount && <span className="tab-amount mono tabular">{amount}</span>}
       <button
         type="button"

@@ -6,6 +6,7 @@ import { useActiveEntry, useAppDispatch, useAppState } from "../../shared/store/
 import type { ViewMode } from "../../shared/store/types";
 import { FileDownIcon, PrinterIcon, SearchIcon, SpinnerIcon } from "../../shared/theme/icons";
 import { type PrintJobKind, type PrintSource, usePrintActions } from "../print";
+import { ChecksBadge } from "../checks";
 import { SignatureSeal } from "../signature";
 import { SegmentedControl } from "../../shared/primitives/SegmentedControl";
 import "./toolbar.css";
@@ -85,6 +86,18 @@ export function ViewToolbar({ onSearch, print, mark }: ViewToolbarProps) {
         onChange={(viewMode) => dispatch({ type: "SET_VIEW", payload: { viewMode } })}
       />
       {entry && entry.status === "parsed" && <SignatureSeal check={entry.signature} label />}
+      {entry && entry.status === "parsed" && (
+        <ChecksBadge
+          report={entry.checks}
+          onOpen={() => {
+            // The findings are in the detailed view's "Denetim" card.
+            if (state.viewMode !== "structured") dispatch({ type: "SET_VIEW", payload: { viewMode: "structured" } });
+            requestAnimationFrame(() =>
+              window.document.querySelector('[data-testid="checks-card"]')?.scrollIntoView?.({ block: "start", behavior: "smooth" }),
+            );
+          }}
+        />
+      )}
       {mark}
       <div className="toolbar-actions">
         {JOB_BUTTONS.map((button) => (

@@ -180,7 +180,7 @@ export function createFileHandler(
       return;
     }
     if (uuid !== "") seen.add(uuid);
-    dispatch({ type: "FILE_PARSED", payload: { id, document: result.document, xsltData: result.xsltData } });
+    dispatch({ type: "FILE_PARSED", payload: { id, document: result.document, xsltData: result.xsltData, ...(result.checks ? { checks: result.checks } : {}) } });
     // Not awaited: the document shows first and the batch goes on; the verdict follows.
     void checkSignature(id, path, dispatch);
   }

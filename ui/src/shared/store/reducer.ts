@@ -26,8 +26,8 @@ type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGN
 function answered(entry: FileEntry, action: AnswerAction): FileEntry {
   switch (action.type) {
     case "FILE_PARSED": {
-      const { document, xsltData } = action.payload;
-      return { ...entry, status: "parsed", document, xsltData, error: null };
+      const { document, xsltData, checks } = action.payload;
+      return { ...entry, status: "parsed", document, xsltData, error: null, ...(checks ? { checks } : {}) };
     }
     case "FILE_ERROR":
       return { ...entry, status: "error", error: action.payload.error };

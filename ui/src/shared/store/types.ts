@@ -1,5 +1,6 @@
 // The interface state, its file entries and the actions.
 import type { EBelgeDocument, SignatureVerdict, XsltData } from "../types/model";
+import type { CheckReport } from "../types/checks";
 
 export type FileStatus = "loading" | "parsed" | "error";
 export type ViewMode = "xslt" | "structured";
@@ -19,6 +20,8 @@ export interface FileEntry {
   document: EBelgeDocument | null;
   xsltData: XsltData | null;
   error: string | null;
+  // The document checks ("Denetim"); null until known, or when the host gave none.
+  checks?: CheckReport | null;
   // Read entry.signature.phase === "done" ? entry.signature.verdict.status : … for the verdict.
   signature: SignatureCheck;
 }
@@ -47,7 +50,7 @@ export interface AppState {
 export type Action =
   // `background`: the tab is added without being shown (a later document of a batch), unless no tab is shown.
   | { type: "FILE_LOADING"; payload: { id: string; filePath: string; fileName: string; background?: boolean } }
-  | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null } }
+  | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null; checks?: CheckReport | null } }
   | { type: "FILE_ERROR"; payload: { id: string; error: string } }
   | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }
   | { type: "CLOSE_TAB"; payload: { id: string } }

@@ -93,7 +93,7 @@ function useSheetBreaks(sheets: boolean, lines: unknown[]) {
 // Memoised: a page of lines is drawn again only when its line or the columns change.
 const LineRow = memo(function LineRow({ line, n, columns, rowProps }: LineRowProps<unknown>) {
   return (
-    <tr {...rowProps?.(line)}>
+    <tr data-line-index={n} {...rowProps?.(line)}>
       {columns.map((column, i) => {
         const cellClass = column.cellClassName ?? column.className;
         return (

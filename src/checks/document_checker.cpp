@@ -1,0 +1,114 @@
+#include "checks/document_checker.hpp"
+
+#include <ctime>
+#include <optional>
+
+#include "checks/arithmetic.hpp"
+#include "checks/code_lists.hpp"
+#include "checks/context.hpp"
+#include "checks/gib_rules.hpp"
+#include "checks/identity.hpp"
+#include "parser/access.hpp"
+#include "parser/ebelge_reader.hpp"
+
+namespace ebelge::checks {
+
+std::string today_in_turkiye() {
+    const std::time_t now = std::time(nullptr) + 3 * 3600;
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
+    return buffer;
+}
+
+struct DocumentChecker::State {
+    CheckOptions options;
+    bool drop_lines = false;
+    bool decided = false;
+    bool trade = false;             // an invoice or a credit note: lines are streamed and added up
+    std::string_view line_name;     // the line element's local name for this kind
+    std::optional<Facts> facts;
+    std::size_t streamed = 0;       // lines checked as they were read
+    LineSums sums;
+    GeneralRules general;
+    Sink sink;
+
+    void decide(const xml::Document& tree) {
+        decided = true;
+        const xml::Node root = tree.root();
+        const auto kind = recognise_document(root.namespace_uri(), root.local_name());
+        if (!kind) return;
+        switch (*kind) {
+            case DocumentType::Invoice: line_name = "InvoiceLine"; trade = true; break;
+            case DocumentType::CreditNote: line_name = "CreditNoteLine"; trade = true; break;
+            case DocumentType::DespatchAdvice: line_name = "DespatchLine"; break;
+            case DocumentType::ReceiptAdvice: line_name = "ReceiptLine"; break;
+            case DocumentType::ApplicationResponse: break;
+        }
+    }
+    const Facts& facts_of(xml::Node root) {
+        if (!facts) facts = read_facts(root, options.today.empty() ? today_in_turkiye() : options.today);
+        return *facts;
+    }
+    bool is_line(xml::Node n) const {
+        return !line_name.empty() && n.local_name() == line_name && n.namespace_uri() == xml::ns::cac;
+    }
+    void check_line(xml::Node line, std::size_t index) {
+        const Facts& f = *facts;
+        const std::string path = line_path(f, index, "");
+        general.check(f, line, path, index, sink);
+        check_gib(f, RuleScope::Line, line, path, index, sink);
+        if (trade) check_line_arithmetic(f, line, index, sums, sink);
+    }
+};
+
+DocumentChecker::DocumentChecker(CheckOptions options, bool drop_lines) : state_(std::make_unique<State>()) {
+    state_->options = std::move(options);
+    state_->drop_lines = drop_lines;
+}
+
+DocumentChecker::~DocumentChecker() = default;
+
+bool DocumentChecker::take(xml::Node element) {
+    State& s = *state_;
+    const xml::Document& tree = *element.document();
+    if (!s.decided) s.decide(tree);
+    if (!s.trade || !s.is_line(element)) return false;
+    // Everything but the lines comes before them: the header the line rules need is complete.
+    s.facts_of(tree.root());
+    s.check_line(element, s.streamed++);
+    return s.drop_lines;
+}
+
+CheckReport DocumentChecker::finish(const xml::Document& tree) {
+    State& s = *state_;
+    CheckReport report;
+    report.rules_name = std::string(rules_name);
+    report.rules_release = std::string(codes::release);
+    const xml::Node root = tree.root();
+    if (!root) return report;
+    if (!s.decided) s.decide(tree);
+    const Facts& f = s.facts_of(root);
+    std::size_t index = 0;
+    for (xml::Node c = root.first_child(); c; c = c.next_sibling()) {
+        if (!c.is_element()) continue;
+        if (s.is_line(c)) {
+            if (s.streamed == 0) s.check_line(c, index++);
+            continue;
+        }
+        s.general.check(f, c, f.root_name + "/" + std::string(c.local_name()), std::nullopt, s.sink);
+    }
+    check_gib(f, RuleScope::Document, root, f.root_name, std::nullopt, s.sink);
+    if (s.trade) check_document_arithmetic(f, root, s.sums, s.sink);
+    check_identities(f, root, s.sink);
+    report.findings = s.sink.take();
+    return report;
+}
+
+CheckReport check_tree(const xml::Document& tree, CheckOptions options) {
+    DocumentChecker checker(std::move(options));
+    return checker.finish(tree);
+}
+
+}  // namespace ebelge::checks

@@ -1,0 +1,135 @@
+// check [--json] FILE|ARCHIVE...: the document checks of every document. One line per document
+// with its counts, then one line per finding; with --json one record per document. Exit 0 when
+// no document has an error (or cannot be read), 1 otherwise. A progress bar on stderr when it is
+// a terminal.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "checks/report_json.hpp"
+#include "cli/inputs.hpp"
+#include "model/json_writer.hpp"
+#include "cli/options.hpp"
+#include "cli/verbs.hpp"
+#include "commands/commands.hpp"
+
+namespace ebelge::cli {
+
+namespace {
+
+using checks::CheckReport;
+using checks::Finding;
+
+std::string counts_text(const CheckReport& report) {
+    const checks::Counts c = checks::count_findings(report);
+    return std::string(checks::status_name(report.status())) + " (" + std::to_string(c.errors) + " errors, " +
+           std::to_string(c.warnings) + " warnings, " + std::to_string(c.infos) + " notes)";
+}
+
+std::string finding_text(const Finding& f) {
+    std::string line = "  ";
+    line += checks::severity_name(f.severity);
+    line += ' ';
+    line += f.rule;
+    line += " at ";
+    line += f.where.path;
+    if (f.where.line) line += " (line " + std::to_string(*f.where.line + 1) + ")";
+    line += ": ";
+    line += f.message;
+    if (f.declared && f.computed) line += " [declared " + *f.declared + ", computed " + *f.computed + "]";
+    return line;
+}
+
+void draw_progress(std::size_t done, std::size_t total) {
+    constexpr std::size_t width = 30;
+    const std::size_t filled = total == 0 ? width : done * width / total;
+    std::string bar(filled, '#');
+    bar.resize(width, '.');
+    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu", bar.c_str(), done, total);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int run_check(CommandService& service, std::span<const std::string> args) {
+    bool json = false;
+    std::vector<std::string> operands;
+    bool options_done = false;
+    for (const std::string& arg : args) {
+        if (!options_done && arg == "--json") json = true;
+        else if (!options_done && arg == "--") options_done = true;
+        else if (!options_done && arg.size() > 1 && arg[0] == '-') return usage_error("check", "unknown option " + arg);
+        else operands.push_back(arg);
+    }
+    if (operands.empty()) return usage_error("check", "expects at least one FILE or ARCHIVE");
+
+    const std::vector<Input> inputs = expand_inputs(operands);
+    std::vector<std::optional<Result<CheckReport>>> results(inputs.size());
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w) {
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < inputs.size(); i = next++) {
+                std::optional<Result<CheckReport>> result;
+                if (!inputs[i].error.empty()) result.emplace(HostError{ErrorCode::ZipError, inputs[i].error});
+                else result.emplace(commands::check_document(inputs[i].path));
+                std::lock_guard lock(mutex);
+                results[i] = std::move(result);
+                ready.notify_all();
+            }
+        });
+    }
+
+    const bool terminal = inputs.size() > 1 && ::isatty(STDERR_FILENO) == 1;
+    int status = kExitOk;
+    std::size_t printed = 0;
+    if (terminal) draw_progress(0, inputs.size());
+    {
+        std::unique_lock lock(mutex);
+        while (printed < inputs.size()) {
+            ready.wait(lock, [&] { return results[printed].has_value(); });
+            if (terminal) std::fputs("\r\033[K", stderr);
+            while (printed < inputs.size() && results[printed]) {
+                const Input& input = inputs[printed];
+                const Result<CheckReport>& result = *results[printed];
+                if (!result) {
+                    status = kExitFailed;
+                    if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_string(input.label).c_str(), json_string(result.error().text()).c_str());
+                    else std::printf("%s: error: %s\n", input.label.c_str(), result.error().text().c_str());
+                } else {
+                    const CheckReport& report = result.value();
+                    if (report.status() == checks::Status::Errors) status = kExitFailed;
+                    if (json) {
+                        const std::string record = checks::to_json(report);
+                        std::printf("{\"file\":%s,%s\n", json_string(input.label).c_str(), record.c_str() + 1);
+                    } else {
+                        std::printf("%s: %s\n", input.label.c_str(), counts_text(report).c_str());
+                        for (const Finding& f : report.findings) std::printf("%s\n", finding_text(f).c_str());
+                    }
+                }
+                results[printed].reset();  // a large report is let go once printed
+                ++printed;
+            }
+            std::fflush(stdout);
+            if (terminal) {
+                std::size_t done = printed;
+                for (std::size_t i = printed; i < results.size(); ++i) done += results[i] ? 1 : 0;
+                draw_progress(done, inputs.size());
+            }
+        }
+    }
+    if (terminal) std::fputs("\r\033[K", stderr);
+    for (std::thread& t : pool) t.join();
+    return status;
+}
+
+}  // namespace ebelge::cli

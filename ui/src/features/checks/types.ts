@@ -1,0 +1,1 @@
+export type { CheckFamily, CheckFinding, CheckReport, CheckSeverity } from "../../shared/types/checks";
