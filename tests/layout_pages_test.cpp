@@ -195,3 +195,19 @@ TEST_F(LayoutPages, CorpusScriptDrawnCodesAgreeWithTheirDocumentsAndScanWhenPrin
         EXPECT_EQ(qr_at_150_dpi(pdf, dir_), c.qr.front()) << files[i];
     }
 }
+
+TEST_F(LayoutPages, CheckWithLayoutAddsThePagesFindingsAndWithoutItSaysSoOnce) {
+    std::string why;
+    if (!engine_available(why)) GTEST_SKIP() << why;
+    const fs::path altered = dir_ / "layout-altered-payable.xml";
+    std::ofstream(altered) << ebelge::testing::layout_invoice(ebelge::testing::PageVariant::AlteredPayable);
+    const auto with = run_process({EBELGE_CLI_PATH, "check", "--json", "--layout", altered.string()});
+    EXPECT_EQ(with.exit_code, 1);
+    EXPECT_NE(with.out.find(R"~("rule":"QrPayable","family":"layout","severity":"error")~"), std::string::npos) << with.out << with.err;
+    const auto without = run_process({EBELGE_CLI_PATH, "check", "--json", altered.string(), altered.string()});
+    EXPECT_EQ(without.out.find("\"layout\""), std::string::npos) << without.out;
+    const std::string note = "the official pages were not made";
+    const std::size_t first = without.err.find(note);
+    EXPECT_NE(first, std::string::npos) << without.err;
+    EXPECT_EQ(without.err.find(note, first + 1), std::string::npos) << without.err;
+}

@@ -25,7 +25,7 @@ constexpr std::array kVerbs{
     Verb{"verify", "[--json] FILE|ARCHIVE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
-    Verb{"check", "[--json] FILE|ARCHIVE...",
+    Verb{"check", "[--json] [--layout] FILE|ARCHIVE...",
          "check each document against GİB's business rules, its arithmetic and its identity numbers: a line of counts "
          "per document, then one line per finding (--json: one record per document); exit 1 when any has an error",
          &run_check},
