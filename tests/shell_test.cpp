@@ -568,7 +568,7 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     const std::vector<std::string> expected = {
         R"(telvaro-print-batch: {"ok":false,"error":"Cannot write /out/Ş1.pdf: No space left on device"})",
         R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `file` must be an absolute path"})",
-        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `view` must be \"official\" or \"detailed\""})",
+        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `view` must be \"official\", \"detailed\" or \"layout\""})",
     };
     EXPECT_EQ(reports, expected);
     batch.input_ended();

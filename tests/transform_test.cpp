@@ -298,7 +298,7 @@ TEST(Transform, PageMayCallItThroughTheDispatcher) {
     EXPECT_EQ(registry.permitted_names(),
               (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip", "verify_signature", "read_document", "check_document",
                                         "open_envelope", "transform_xslt", "cancel_transform", "document_list_rows", "export_document_list",
-                                        "document_relations", "save_attachment", "attachment_image"}));
+                                        "document_relations", "save_attachment", "attachment_image", "check_layout"}));
     ebelge::dispatch::CommandService service;  // the default registry is the page's
     std::string args = R"({"xml":"<r><a>Bir</a></r>","xslt":")" +
                        std::string(R"(<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of select=\"r/a\"/>]</xsl:template></xsl:stylesheet>)") +

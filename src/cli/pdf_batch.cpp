@@ -196,6 +196,9 @@ void run_pdf_batch(const std::vector<PdfJob>& jobs, const BatchSettings& setting
             std::string answer;
             Viewer::Wait waited = viewer.send(line) ? viewer.next_report(deadline, answer) : Viewer::Wait::Ended;
             if (waited == Viewer::Wait::Report) {
+                if (settings.page) {
+                    if (auto page = shell::read_batch_page(answer)) settings.page(index, std::move(*page));
+                }
                 report(index, shell::read_batch_report(answer));
                 continue;
             }

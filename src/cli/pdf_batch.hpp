@@ -24,6 +24,8 @@ struct BatchSettings {
     std::optional<std::string> display;  // DISPLAY for the viewers when the CLI started its own
     unsigned workers = 1;
     std::chrono::milliseconds time_limit{60000};  // per document, starting the viewer included
+    // Called (from the worker's thread, before `finished`) with a "layout" job's settled page.
+    std::function<void(std::size_t, std::string)> page;
 };
 
 // Runs every job; `finished(index, outcome)` is called once per job, from one thread at a time,

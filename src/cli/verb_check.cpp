@@ -8,12 +8,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "checks/layout/qr_comparison.hpp"
 #include "checks/report_json.hpp"
 #include "cli/inputs.hpp"
+#include "cli/layout_pages.hpp"
 #include "model/json_writer.hpp"
 #include "cli/options.hpp"
 #include "cli/verbs.hpp"
@@ -59,10 +62,12 @@ void draw_progress(std::size_t done, std::size_t total) {
 
 int run_check(CommandService& service, std::span<const std::string> args) {
     bool json = false;
+    bool layout = false;
     std::vector<std::string> operands;
     bool options_done = false;
     for (const std::string& arg : args) {
         if (!options_done && arg == "--json") json = true;
+        else if (!options_done && arg == "--layout") layout = true;
         else if (!options_done && arg == "--") options_done = true;
         else if (!options_done && arg.size() > 1 && arg[0] == '-') return usage_error("check", "unknown option " + arg);
         else operands.push_back(arg);
@@ -70,6 +75,28 @@ int run_check(CommandService& service, std::span<const std::string> args) {
     if (operands.empty()) return usage_error("check", "expects at least one FILE or ARCHIVE");
 
     const std::vector<Input> inputs = expand_inputs(operands);
+    // --layout: each official page made and settled by the viewer's engine, as `pdf` makes it, and
+    // its layout findings added to the document's. Without it no page is made, and that is said once.
+    std::vector<std::optional<LayoutOutcome>> layouts(inputs.size());
+    if (layout) {
+        std::vector<std::string> paths;
+        std::vector<std::size_t> index;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!inputs[i].error.empty()) continue;
+            std::error_code error;
+            const auto absolute = std::filesystem::absolute(inputs[i].path, error);
+            paths.push_back(error ? inputs[i].path : absolute.lexically_normal().string());
+            index.push_back(i);
+        }
+        auto made = layout_reports(paths, std::max(1u, std::thread::hardware_concurrency()), std::chrono::seconds(60));
+        if (!made) {
+            std::fprintf(stderr, "telvaro-ebelge-cli check: --layout: %s\n", made.error().message.c_str());
+            return kExitFailed;
+        }
+        for (std::size_t k = 0; k < index.size(); ++k) layouts[index[k]] = std::move(made.value()[k]);
+    } else {
+        std::fprintf(stderr, "telvaro-ebelge-cli check: the official pages were not made, so their QR codes and texts were not checked (--layout does)\n");
+    }
     std::vector<std::optional<Result<CheckReport>>> results(inputs.size());
     std::mutex mutex;
     std::condition_variable ready;
@@ -106,7 +133,16 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                     if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_string(input.label).c_str(), json_string(result.error().text()).c_str());
                     else std::printf("%s: error: %s\n", input.label.c_str(), result.error().text().c_str());
                 } else {
-                    const CheckReport& report = result.value();
+                    CheckReport report = result.value();
+                    if (layouts[printed]) {
+                        if (layouts[printed]->report) {
+                            for (const auto& f : layouts[printed]->report->findings) report.findings.push_back(f);
+                        } else {
+                            report.findings.push_back(checks::layout::layout_finding(
+                                "PageNotMade", checks::Severity::Info, "The official page could not be made: " + layouts[printed]->error,
+                                "Resmi görünüm yapılamadı: " + layouts[printed]->error, "(resmi görünüm)"));
+                        }
+                    }
                     if (report.status() == checks::Status::Errors) status = kExitFailed;
                     if (json) {
                         const std::string record = checks::to_json(report);

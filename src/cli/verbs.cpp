@@ -29,7 +29,7 @@ constexpr std::array kVerbs{
     Verb{"verify", "[--json] FILE|ARCHIVE|ENVELOPE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
-    Verb{"check", "[--json] FILE|ARCHIVE|ENVELOPE...",
+    Verb{"check", "[--json] [--layout] FILE|ARCHIVE|ENVELOPE...",
          "check each document against GİB's business rules, its arithmetic and its identity numbers: a line of counts "
          "per document, then one line per finding (--json: one record per document); exit 1 when any has an error",
          &run_check},
@@ -43,6 +43,11 @@ constexpr std::array kVerbs{
          "write each document's attachments (PDFs, images, sheets; not its stylesheet) into DIR, or list them "
          "(document, number, name, type, size, description); a broken one (\"Ek bozuk\") writes nothing and exits 1",
          &run_attachments},
+    Verb{"layout", "[--json] FILE|ARCHIVE|ENVELOPE... [--jobs N] [--timeout SECONDS]",
+         "does the official page tell the truth? each document's page made by the viewer's web engine as the window "
+         "shows it, its QR codes and text compared with the document's data; one line per document and per finding "
+         "(exit 1 when a page disagrees with its data). Needs a display, as pdf does",
+         &run_layout},
 };
 
 }  // namespace

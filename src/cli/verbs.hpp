@@ -39,6 +39,7 @@ int run_list(CommandService& service, std::span<const std::string> args);
 int run_render(CommandService& service, std::span<const std::string> args);
 int run_verify(CommandService& service, std::span<const std::string> args);
 int run_pdf(CommandService& service, std::span<const std::string> args);
+int run_layout(CommandService& service, std::span<const std::string> args);
 int run_check(CommandService& service, std::span<const std::string> args);
 int run_attachments(CommandService& service, std::span<const std::string> args);
 

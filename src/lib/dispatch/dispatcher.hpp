@@ -52,6 +52,8 @@ void add_document_list_operations(OperationRegistry& registry);
 // document_relations {filePath} (a document's references, response lines and attachments) and
 // save_attachment {filePath, index, outputPath} and attachment_image {filePath, index}, added to `registry`.
 void add_relation_operations(OperationRegistry& registry);
+// check_layout {filePath, page}: the settled official page against the document's data.
+void add_layout_operations(OperationRegistry& registry);
 
 // The document commands followed by `transform_xslt` {xml, xslt, ticket?}, `cancel_transform`
 // {ticket} and the document list's two: what the page may call.

@@ -38,6 +38,7 @@ OperationRegistry host_operations() {
         Immediacy::immediate);
     add_document_list_operations(registry);
     add_relation_operations(registry);
+    add_layout_operations(registry);
     return registry;
 }
 

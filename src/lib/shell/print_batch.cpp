@@ -39,10 +39,13 @@ void PrintBatch::next(ReplyFn reply) {
 
 JsonReply PrintBatch::done(const rapidjson::Value& args) {
     if (!in_progress_) return JsonReply::failure("No print job is in progress");
-    std::optional<std::string> error;
-    if (args.IsObject()) error = member_text(args, "error");
+    std::optional<std::string> error, page;
+    if (args.IsObject()) {
+        error = member_text(args, "error");
+        page = member_text(args, "page");
+    }
     in_progress_ = false;
-    report_(batch_report_line(error));
+    report_(batch_report_line(error, page));
     hand_out();
     return JsonReply::success("null");
 }

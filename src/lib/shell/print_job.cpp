@@ -31,7 +31,9 @@ Result<PrintJob> read_print_job(std::string_view line) {
     auto output = member_text(doc, "output");
     if (!file || !is_absolute_file(*file)) return refuse("`file` must be an absolute path");
     if (!output || !is_absolute_file(*output)) return refuse("`output` must be an absolute path");
-    if (!view || (*view != "official" && *view != "detailed")) return refuse("`view` must be \"official\" or \"detailed\"");
+    if (!view || (*view != "official" && *view != "detailed" && *view != "layout")) {
+        return refuse("`view` must be \"official\", \"detailed\" or \"layout\"");
+    }
     return PrintJob{std::move(*file), std::move(*view), std::move(*output)};
 }
 
@@ -40,8 +42,10 @@ std::string print_job_json(const PrintJob& job) {
            ",\"output\":" + json_string(job.output) + "}";
 }
 
-std::string batch_report_line(const std::optional<std::string>& error) {
-    const std::string body = error ? "{\"ok\":false,\"error\":" + json_string(*error) + "}" : "{\"ok\":true}";
+std::string batch_report_line(const std::optional<std::string>& error, const std::optional<std::string>& page) {
+    const std::string body = error  ? "{\"ok\":false,\"error\":" + json_string(*error) + "}"
+                             : page ? "{\"ok\":true,\"page\":" + json_string(*page) + "}"
+                                    : "{\"ok\":true}";
     return std::string(kBatchReportPrefix) + body;
 }
 
@@ -53,6 +57,13 @@ Result<Done> read_batch_report(std::string_view report) {
     }
     if (doc["ok"].GetBool()) return Done{};
     return job_failure(member_text(doc, "error").value_or("failed"));
+}
+
+std::optional<std::string> read_batch_page(std::string_view report) {
+    rapidjson::Document doc;
+    doc.Parse(report.data(), report.size());
+    if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
+    return member_text(doc, "page");
 }
 
 }  // namespace ebelge::shell

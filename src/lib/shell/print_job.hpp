@@ -15,7 +15,7 @@ inline constexpr std::string_view kBatchReportPrefix = "telvaro-print-batch: ";
 
 struct PrintJob {
     std::string file;    // absolute
-    std::string view;    // "official" or "detailed"
+    std::string view;    // "official", "detailed" or "layout" (no PDF: the report carries the settled official page)
     std::string output;  // absolute path of the PDF
 };
 
@@ -24,10 +24,13 @@ Result<PrintJob> read_print_job(std::string_view line);
 // The job as a JSON object: what the page receives, and a job line without its line end.
 std::string print_job_json(const PrintJob& job);
 
-// The report line for a job: the prefix, then {"ok":true} or {"ok":false,"error":...}.
-std::string batch_report_line(const std::optional<std::string>& error);
+// The report line for a job: the prefix, then {"ok":true}, {"ok":true,"page":...} (a "layout"
+// job) or {"ok":false,"error":...}.
+std::string batch_report_line(const std::optional<std::string>& error, const std::optional<std::string>& page = std::nullopt);
 // A report as the driver reads it, its prefix taken off: done, or the job's failure text
 // (TransformFailed: it reaches the user as it is).
 Result<Done> read_batch_report(std::string_view report);
+// The settled official page a "layout" job's report carries, if any.
+std::optional<std::string> read_batch_page(std::string_view report);
 
 }  // namespace ebelge::shell

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/relations.hpp"
+#include "checks/layout/page_qr.hpp"
 #include "io/text_decoders.hpp"
 #include "lib/shell/event_hub.hpp"
 #include "lib/shell/print.hpp"
@@ -71,8 +72,10 @@ void Shell::run_window_operation(std::string_view name, const rapidjson::Value& 
             return answer(reply, JsonReply::failure("invalid args `html` for command `settle_page`"));
         }
         const std::string html(args["html"].GetString(), args["html"].GetStringLength());
-        backend_.settle_page(html, [reply](Result<std::string> settled) {
-            answer(reply, settled ? JsonReply::success(json_string(settled.value())) : JsonReply::failure(settled.error().message));
+        backend_.settle_page(html, [reply, html](Result<std::string> settled) {
+            if (!settled) return answer(reply, JsonReply::failure(settled.error().message));
+            // QR codes the scripts drew as small pictures come back as vector modules, so they scan when printed.
+            answer(reply, JsonReply::success(json_string(checks::layout::sharpen_qr_codes(settled.value(), html))));
         });
         return;
     }

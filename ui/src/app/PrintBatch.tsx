@@ -25,15 +25,18 @@ function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
-async function printJob(platform: Platform, job: PrintJob, show: (document: EBelgeDocument) => Promise<void>) {
+// Prints the job; a "layout" job prints nothing and gives back the official page as settled,
+// for the layout check of `telvaro-ebelge-cli`.
+async function printJob(platform: Platform, job: PrintJob, show: (document: EBelgeDocument) => Promise<void>): Promise<string | null> {
   const parsed = await createDocumentParser(platform).parseFile(job.file);
   if (!parsed.document) throw new Error(parsed.error ?? "");
   const title = parsed.document.id ?? "";
-  if (job.view === "official") {
+  if (job.view === "official" || job.view === "layout") {
     if (!parsed.xsltData) throw new Error(NO_STYLESHEET);
     const html = await printablePage(platform, parsed.xsltData.raw_xml, parsed.xsltData.xslt_content);
+    if (job.view === "layout") return html;
     await platform.printPage!({ action: "pdf", path: job.output, html, title });
-    return;
+    return null;
   }
   await show(parsed.document);
   // The PDF's title is the page's: the document number, not the window's name.
@@ -44,6 +47,7 @@ async function printJob(platform: Platform, job: PrintJob, show: (document: EBel
   } finally {
     document.title = windowTitle;
   }
+  return null;
 }
 
 export function PrintBatch() {
@@ -69,13 +73,14 @@ export function PrintBatch() {
         const job = await platform.printBatchNext();
         if (!job) return;
         let failure: string | null = null;
+        let page: string | null = null;
         try {
-          await printJob(platform, job, show);
+          page = await printJob(platform, job, show);
         } catch (error) {
           failure = failureText(error);
         }
         setShown(null);
-        await platform.printBatchDone(failure);
+        await platform.printBatchDone(failure, page);
       }
     })();
     return () => {

@@ -1,6 +1,7 @@
 // The host bridge: the host commands, the open and save dialogs, the two path events,
 // opening addresses, the maximise toggle, printing and the headless print batch, all over one
 // transport.
+import type { LayoutReport } from "../shared/types/layout";
 import type {
   DocumentRelations, EBelgeDocument, EnvelopeOpening, SignatureVerdict, ValidationResult, XsltData,
 } from "../shared/types/model";
@@ -35,7 +36,7 @@ export interface PrintOptions {
 // One job of the headless print batch: the document, the view to print, the PDF to write.
 export interface PrintJob {
   file: string;
-  view: "official" | "detailed";
+  view: "official" | "detailed" | "layout";
   output: string;
 }
 
@@ -89,6 +90,8 @@ export interface Platform {
   // Runs a page's scripts once, away from the window, and gives back the markup they leave
   // (canvases as images). Hosts without it reject, and the page shows without its drawings.
   settlePage(html: string): Promise<string>;
+  // The settled official page against the document's data (host command `check_layout`).
+  checkLayout?(filePath: string, page: string): Promise<LayoutReport>;
   // null when the user cancels; otherwise the chosen paths (one path becomes a list of one).
   openFilePicker(filters: DialogFilter[]): Promise<string[] | null>;
   // The native save dialog (it asks before replacing a file): the chosen absolute path, or null
@@ -112,7 +115,7 @@ export interface Platform {
   printPage?(options: PrintOptions): Promise<{ printed: boolean } | null>;
   // The headless print batch: the next job (null when there is none left), and its report.
   printBatchNext?(): Promise<PrintJob | null>;
-  printBatchDone?(error: string | null): Promise<void>;
+  printBatchDone?(error: string | null, page?: string | null): Promise<void>;
 }
 
 // The test transport, when one was installed before the page's scripts ran; the desktop one otherwise.
@@ -150,6 +153,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
       await transport.invoke("cancel_transform", { ticket });
     },
     settlePage: (html) => transport.invoke("settle_page", { html }) as Promise<string>,
+    checkLayout: (filePath, page) => transport.invoke("check_layout", { filePath, page }) as Promise<LayoutReport>,
     async openFilePicker(filters) {
       const chosen = await transport.invoke("open_file_dialog", { filters, multiple: true });
       if (chosen == null) return null;
@@ -181,8 +185,8 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     },
     printPage: (options) => transport.invoke("print_page", { ...options }) as Promise<{ printed: boolean } | null>,
     printBatchNext: () => transport.invoke("print_batch_next", {}) as Promise<PrintJob | null>,
-    async printBatchDone(error) {
-      await transport.invoke("print_batch_done", error === null ? {} : { error });
+    async printBatchDone(error, page) {
+      await transport.invoke("print_batch_done", error !== null ? { error } : page != null ? { page } : {});
     },
   };
 }

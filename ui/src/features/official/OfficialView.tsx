@@ -1,7 +1,8 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useAppServices } from "../../shared/store/AppProvider";
+import { useActiveEntry, useAppServices } from "../../shared/store/AppProvider";
+import { LayoutMark, useLayoutCheck } from "../layout-check";
 import type { XsltData } from "../../shared/types/model";
 import { PRINT_REQUEST, SAVE_PDF_REQUEST } from "../print";
 import { SearchBar } from "../search";
@@ -79,6 +80,16 @@ function usePage(xsltData: XsltData) {
   return { pageUrl: page === null ? null : pageUrl, pageText: made.markup, renderError };
 }
 
+// The page shown, checked against the document's data: the toolbar's mark when they disagree.
+function useOfficialMark(active: boolean, page: string | null) {
+  const { platform } = useAppServices();
+  const entry = useActiveEntry();
+  const check = useMemo(() => (platform.checkLayout ? platform.checkLayout.bind(platform) : undefined), [platform]);
+  const report = useLayoutCheck(check, active && entry ? entry.filePath : null, page);
+  const signature = entry?.signature.phase === "done" ? entry.signature.verdict.status : null;
+  return <LayoutMark report={report} signatureStatus={signature} />;
+}
+
 // A page larger than this is loaded into a hidden frame only after it has been shown: laying out
 // a page of many thousand lines would hold up the window while the user works in "Detaylı".
 export const AHEAD_PAGE_LIMIT = 1 << 20;
@@ -93,6 +104,7 @@ export function OfficialView({ xsltData, active = true }: { xsltData: XsltData; 
   const frame = useRef<HTMLIFrameElement>(null);
   const search = useFrameSearch(frame, active);
   const print = useMemo(() => ({ kind: "page" as const, html: renderError === null ? pageText : null }), [pageText, renderError]);
+  const mark = useOfficialMark(active, renderError === null ? pageText : null);
 
   const onFrameLoad = () => {
     const page = frame.current?.contentDocument;
@@ -120,7 +132,7 @@ export function OfficialView({ xsltData, active = true }: { xsltData: XsltData; 
       ) : (
         <div className="scroll-area official-scroll">
           <div className="official-column">
-            {active && <ViewToolbar onSearch={search.open} print={print} />}
+            {active && <ViewToolbar onSearch={search.open} print={print} mark={mark} />}
             <div className="official-card">
               <div className="official-band" />
               {pageUrl ? (

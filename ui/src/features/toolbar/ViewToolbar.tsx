@@ -16,6 +16,8 @@ export interface ViewToolbarProps {
   onSearch: () => void;
   // What "Yazdır" and "PDF olarak kaydet" print for this view.
   print: PrintSource;
+  // Shown beside the signature seal: the official view's mark when its page disagrees with the data.
+  mark?: ReactNode;
 }
 
 interface JobButtonText {
@@ -64,7 +66,7 @@ function JobButton({ job, running, disabled, onClick, title, label, busyLabel, i
   );
 }
 
-export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
+export function ViewToolbar({ onSearch, print, mark }: ViewToolbarProps) {
   const state = useAppState();
   const dispatch = useAppDispatch();
   const entry = useActiveEntry();
@@ -96,6 +98,7 @@ export function ViewToolbar({ onSearch, print }: ViewToolbarProps) {
           }}
         />
       )}
+      {mark}
       <div className="toolbar-actions">
         {JOB_BUTTONS.map((button) => (
           <JobButton

@@ -1,0 +1,23 @@
+// The host's `check_layout` record: the official page (its QR codes and its text) against the
+// document's data. Findings share the document checks' shape, family "layout".
+export type FindingSeverity = "error" | "warning" | "info";
+
+export interface Finding {
+  rule: string;
+  family: string;
+  severity: FindingSeverity;
+  message: string;
+  text: string;
+  where: { path: string; line: number | null };
+  declared: string | null;
+  computed: string | null;
+}
+
+export interface LayoutReport {
+  status: "ok" | "warnings" | "errors";
+  qr: string[];
+  findings: Finding[];
+}
+
+// Asks the host to compare the settled page with the document in `filePath`.
+export type CheckLayout = (filePath: string, page: string) => Promise<LayoutReport>;
