@@ -15,6 +15,7 @@
 #include "checks/layout/page_text.hpp"
 #include "checks/layout/qr_comparison.hpp"
 #include "checks/layout/qr_image.hpp"
+#include "checks/report_json.hpp"
 #include "transform/engine.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include <rapidjson/stringbuffer.h>

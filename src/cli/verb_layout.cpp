@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "checks/layout/layout_json.hpp"
+#include "checks/report_json.hpp"
 #include "cli/inputs.hpp"
 #include "cli/layout_pages.hpp"
 #include "cli/options.hpp"
@@ -107,7 +108,7 @@ int run_layout(CommandService&, std::span<const std::string> args) {
         }
         std::printf("%s: %zu hata, %zu uyarı, %zu bilgi\n", input.label.c_str(), errors, warnings, infos);
         for (const auto& f : report.findings) {
-            std::printf("  %s %s: %s\n", std::string(checks::layout::severity_name(f.severity)).c_str(), f.rule.c_str(), f.text.c_str());
+            std::printf("  %s %s: %s\n", std::string(checks::severity_name(f.severity)).c_str(), f.rule.c_str(), f.text.c_str());
         }
     }
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "checks/layout/layout_json.hpp"
 
+#include "checks/report_json.hpp"
 #include "model/json_writer.hpp"
 
 namespace ebelge::checks::layout {
@@ -14,25 +15,6 @@ void optional_string(std::string& out, const std::optional<std::string>& value) 
 }
 
 }  // namespace
-
-std::string_view family_name(Family family) {
-    switch (family) {
-        case Family::Gib: return "gib";
-        case Family::Arithmetic: return "arithmetic";
-        case Family::Identity: return "identity";
-        case Family::Layout: return "layout";
-    }
-    return "layout";
-}
-
-std::string_view severity_name(Severity severity) {
-    switch (severity) {
-        case Severity::Error: return "error";
-        case Severity::Warning: return "warning";
-        case Severity::Info: return "info";
-    }
-    return "info";
-}
 
 std::string finding_json(const Finding& f) {
     std::string out = "{\"rule\":";
@@ -62,7 +44,7 @@ std::string to_json(const LayoutReport& report) {
     verdict.findings = report.findings;
     const Status status = verdict.status();
     std::string out = "{\"status\":";
-    out += status == Status::Errors ? "\"errors\"" : status == Status::Warnings ? "\"warnings\"" : "\"ok\"";
+    append_json_string(out, status_name(status));
     out += ",\"qr\":";
     out += json_string_array(report.qr_texts);
     out += ",\"findings\":[";

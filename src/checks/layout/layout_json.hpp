@@ -14,7 +14,4 @@ std::string to_json(const LayoutReport& report);
 // One finding as the document checks write it.
 std::string finding_json(const Finding& finding);
 
-std::string_view family_name(Family family);      // "gib", "arithmetic", "identity", "layout"
-std::string_view severity_name(Severity severity);  // "error", "warning", "info"
-
 }  // namespace ebelge::checks::layout
