@@ -11,8 +11,6 @@
 #include <openssl/evp.h>
 #include <rapidjson/writer.h>
 
-#include "checks/document_checker.hpp"
-#include "checks/report_json.hpp"
 #include "io/atomic_file.hpp"
 #include "io/file_reader.hpp"
 #include "model/json_writer.hpp"
@@ -160,9 +158,6 @@ Row build_row(const std::string& path, const Options& options) {
     row.accounting.digest = sha256_hex(text.value());
     row.direction = direction_of(options.own, row.accounting.supplier_ids, row.accounting.customer_ids);
     if (options.lines) row.lines = line_rows_of(document.value(), tree.root());
-    const checks::Counts counts = checks::count_findings(checks::check_tree(tree));
-    row.accounting.checks = CheckCounts{static_cast<unsigned>(counts.errors), static_cast<unsigned>(counts.warnings),
-                                        static_cast<unsigned>(counts.infos)};
     // The verdict of verify_signature on the same text; none when it cannot give one.
     if (!options.signatures) return row;
     if (const Result<signature::Verdict> verdict = signature::verify_document(text.value()))
