@@ -52,14 +52,16 @@ describe("opening files", () => {
     expect(await h.page.locator(".status-type").textContent()).toBe("UBL-TR 2.1 · Fatura");
     // The signature is checked once the document shows: its seal follows in the tab (unsigned here).
     await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("grey");
-    // The official page is asked for as the view opens, so it and the signature check may come in either order.
-    await poll(() => h.calls.length).toBe(3);
+    // The official page is asked for as the view opens, then checked against the data once it is
+    // shown; these and the signature check may come in any order.
+    await poll(() => h.calls.length).toBe(4);
     const cmds = h.calls.map((c) => c.cmd);
     // One call reads the document: its validation, model and stylesheet.
     expect(cmds[0]).toBe("read_document");
-    expect(cmds.slice(1).sort()).toEqual(["transform_xslt", "verify_signature"]);
+    expect(cmds.slice(1).sort()).toEqual(["check_layout", "transform_xslt", "verify_signature"]);
     expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
     expect(h.calls.find((c) => c.cmd === "verify_signature")!.args).toEqual({ filePath: fixture(STYLED) });
+    expect(h.calls.find((c) => c.cmd === "check_layout")!.args).toMatchObject({ filePath: fixture(STYLED) });
   });
 
   it("shows a broken file as an error tab with the host's reason", async () => {
