@@ -165,8 +165,9 @@ describe("official page, bounded", () => {
       const viewer = await startViewer({ args: [path.join(corpusDir, file)] });
       running.push(viewer);
       const { driver } = viewer;
-      // The settled page: the drawing is an image with a data address, and the frame runs no script.
-      await driver.wait(async () => (await frameScript(driver, "return doc ? [...doc.querySelectorAll('#qrcode img')].filter((i) => i.src.startsWith('data:image/png') && i.naturalWidth > 0).length : 0")) > 0, WAIT, "no QR image in the page");
+      // The settled page: the drawing is an image with a data address, or the same modules drawn sharp
+      // once they decode for certain; the frame runs no script.
+      await driver.wait(async () => (await frameScript(driver, "return doc ? [...doc.querySelectorAll('#qrcode img')].filter((i) => i.src.startsWith('data:image/png') && i.naturalWidth > 0).length + doc.querySelectorAll('#qrcode svg path').length : 0")) > 0, WAIT, "no QR image in the page");
       const frame = await driver.findElement(By.css(FRAME));
       assert.equal(await frame.getAttribute("sandbox"), "allow-same-origin");
       await frameScript(driver, "doc.getElementById('qrcode').scrollIntoView({ block: 'center' })");
