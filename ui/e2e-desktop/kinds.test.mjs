@@ -64,7 +64,8 @@ describe("new kinds in the window", { skip: !haveCorpus && "no corpus" }, () => 
     // The e-MM's tab carries its amount; the two answers have none.
     const tabs = await driver.executeScript(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.textContent)`);
     assert.ok(tabs.some((t) => t.includes(EMM.number) && t.includes("24,50 TRY")), JSON.stringify(tabs));
-    assert.ok(tabs.some((t) => t === RESPONSE.number), JSON.stringify(tabs));
+    // (its tab may carry the checks' mark after the number, but no amount)
+    assert.ok(tabs.some((t) => t.startsWith(RESPONSE.number) && !/\d/.test(t.slice(RESPONSE.number.length))), JSON.stringify(tabs));
 
     // e-MM: the issuer's own page first (it carries a stylesheet), then ours.
     await showTab(driver, EMM.number);
