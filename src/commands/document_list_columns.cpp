@@ -105,7 +105,8 @@ std::vector<Column<Row>> document_columns(const std::vector<Row>& rows) {
                            for (const auto& c : r.accounting.exemption_codes) codes += (codes.empty() ? "" : ", ") + c;
                            return codes;
                        }});
-    for (const auto& [code, unused] : withholding) {
+    for (const auto& entry : withholding) {
+        const std::string& code = entry.first;
         const auto figure = [code](R r) { return find_figure(r.accounting.withholding, code, &WithholdingFigure::code); };
         columns.push_back({"Tevkifat " + code + " Oranı %", CellKind::Number, [figure](R r) {
                                const WithholdingFigure* f = figure(r);
@@ -116,7 +117,8 @@ std::vector<Column<Row>> document_columns(const std::vector<Row>& rows) {
                                return f ? f->amount : std::string();
                            }});
     }
-    for (const auto& [code, unused] : others) {
+    for (const auto& entry : others) {
+        const std::string& code = entry.first;
         const std::string_view name = tax_name(code);
         columns.push_back({(name.empty() ? "Vergi" : std::string(name)) + " (" + code + ")", CellKind::Amount, [code](R r) {
                                const TaxFigure* f = find_figure(r.accounting.other_taxes, code, &TaxFigure::code);
