@@ -67,6 +67,10 @@ const TAB_FRAME = 24 + 7 + 8 + 8 + 16 + 1 + 2;
 // The signature seal and its gap.
 const SEAL = 12 + 8;
 
+// The checks' mark and its gap.
+const CHECKS_MARK = 14 + 8;
+
+const hasChecksMark = (entry: FileEntry) => entry.status === "parsed" && !!entry.checks && entry.checks.status !== "ok";
 const hasSeal = (entry: FileEntry) => entry.status === "parsed" && !!entry.signature && entry.signature.phase !== "pending";
 
 // The title as the tab shows it: whole, or cut in the middle to fit.
@@ -78,7 +82,7 @@ export function tabWidth(entry: FileEntry): number {
   const m = tabMeasures();
   const title = Math.ceil(m.title(shownTitle(entry)));
   const amount = tabAmount(entry);
-  return TAB_FRAME + title + (hasSeal(entry) ? SEAL : 0) + (amount ? 8 + Math.ceil(m.amount(amount)) : 0);
+  return TAB_FRAME + title + (hasSeal(entry) ? SEAL : 0) + (hasChecksMark(entry) ? CHECKS_MARK : 0) + (amount ? 8 + Math.ceil(m.amount(amount)) : 0);
 }
 
 interface TabItemProps {
