@@ -31,7 +31,8 @@ const start = useViewers();
 const drawnTabs = `return [...document.querySelectorAll('[role="tab"]')].map((tab) => {
   const title = tab.querySelector(".tab-title");
   const strip = document.querySelector(".tab-scroller").getBoundingClientRect();
-  const box = tab.getBoundingClientRect();
+  // The title is what must come into view whole; the seal, marks and amount beside it may not.
+  const box = title.getBoundingClientRect();
   return {
     id: tab.dataset.id, title: title.textContent, tooltip: tab.title,
     sealed: !!tab.querySelector('[data-testid="signature-seal"]'),
