@@ -201,7 +201,9 @@ TEST_F(AccountingList, EachTaxKindInItsColumns) {
         const auto rows = doclist::build_rows({put("tax.xml", invoice.text())}, 1);
         ASSERT_TRUE(rows[0].parsed) << rows[0].error;
         const auto columns = doclist::document_columns(rows);
-        for (const auto& [header, value] : c.cells) {
+        for (const auto& cell : c.cells) {
+            const std::string& header = cell.first;
+            const std::string& value = cell.second;
             const auto column = std::find_if(columns.begin(), columns.end(), [&](const auto& col) { return col.header == header; });
             ASSERT_NE(column, columns.end()) << header;
             EXPECT_EQ(column->text(rows[0]), value) << header;

@@ -163,13 +163,16 @@ function retryWhileRedrawn(driver) {
 
 // Runs `step` (find an element, then act on it) again from the search when the page redrew the
 // element in between; holding a found element across a redraw is what WebKitWebDriver calls stale.
+// A click that lands while the row around the element is being laid out again (a mark arriving
+// beside it on a loaded machine) is refused as "not interactable"; it is tried again as well.
+const REDRAWN = new Set(["StaleElementReferenceError", "ElementNotInteractableError"]);
 export async function freshly(step) {
   for (let attempt = 1; ; attempt++) {
     try {
       return await step();
     } catch (error) {
-      if (error?.name !== "StaleElementReferenceError" || attempt >= 20) throw error;
-      await sleep(50);
+      if (!REDRAWN.has(error?.name) || attempt >= 20) throw error;
+      await sleep(error.name === "StaleElementReferenceError" ? 50 : 250);
     }
   }
 }
