@@ -12,6 +12,8 @@
 
 #include <rapidjson/document.h>
 
+#include "checks/report_json.hpp"
+#include "commands/commands.hpp"
 #include "commands/document_list.hpp"
 #include "support/documents.hpp"
 #include "support/files.hpp"
@@ -19,6 +21,9 @@
 
 namespace fs = std::filesystem;
 namespace doclist = ebelge::doclist;
+namespace checks = ebelge::checks;
+namespace commands = ebelge::commands;
+using ebelge::Result;
 using ebelge::testing::ProcessResult;
 using ebelge::testing::read_file;
 using ebelge::testing::run_process;
@@ -207,7 +212,9 @@ TEST_F(AccountingList, EachTaxKindInItsColumns) {
             const auto column = std::find_if(columns.begin(), columns.end(), [&](const auto& col) { return col.header == header; });
             ASSERT_NE(column, columns.end()) << header;
             EXPECT_EQ(column->text(rows[0]), value) << header;
-            if (header != "İstisna Kodu") EXPECT_EQ(column->kind, header.find("Oranı") != std::string::npos ? doclist::CellKind::Number : doclist::CellKind::Amount) << header;
+            if (header != "İstisna Kodu") {
+                EXPECT_EQ(column->kind, header.find("Oranı") != std::string::npos ? doclist::CellKind::Number : doclist::CellKind::Amount) << header;
+            }
         }
         // No column for what the document does not have.
         for (const auto& column : columns) EXPECT_FALSE(column.text(rows[0]).empty()) << column.header;
@@ -323,10 +330,19 @@ TEST_F(AccountingList, PaymentReferencesAndTotals) {
     ASSERT_TRUE(json.IsObject());
     EXPECT_STREQ(json["reference"].GetString(), "ABC2025000000007");
     EXPECT_TRUE(json["direction"].IsNull());
-    EXPECT_TRUE(json["checks"].IsNull());  // no checks have run
+    // The "Denetim" counts are those of check_document on the same file (this bare invoice lacks
+    // much that GİB asks for).
+    const Result<checks::CheckReport> report = commands::check_document(rows[0].file_path);
+    ASSERT_TRUE(report);
+    const checks::Counts counts = checks::count_findings(report.value());
+    ASSERT_TRUE(json["checks"].IsObject());
+    EXPECT_GT(counts.errors, 0u);
+    EXPECT_EQ(json["checks"]["errors"].GetUint(), counts.errors);
+    EXPECT_EQ(json["checks"]["warnings"].GetUint(), counts.warnings);
+    EXPECT_EQ(json["checks"]["notes"].GetUint(), counts.infos);
     EXPECT_FALSE(json["duplicate"]["same_ettn"].GetBool());
     const std::string csv = doclist::to_csv(rows);
-    EXPECT_EQ(csv.find("Denetim"), std::string::npos) << "a column empty for every row is left out";
+    EXPECT_EQ(csv.find("Mükerrer"), std::string::npos) << "a column empty for every row is left out";
     EXPECT_EQ(csv.find("Hata"), std::string::npos);
     EXPECT_NE(csv.find(",İlgili Fatura,IBAN,"), std::string::npos) << csv;
 }

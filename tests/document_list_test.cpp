@@ -139,16 +139,16 @@ TEST_F(DocumentList, CsvBytesAndTheWindowExportMatchTheCli) {
         "\xEF\xBB\xBF"
         "Belge No,ETTN,Belge Türü,Tip,Tip Adı,Senaryo,Senaryo Adı,Tarih,Satıcı,Satıcı VKN/TCKN,Satıcı Vergi Dairesi,"
         "Alıcı,Alıcı VKN/TCKN,Alıcı Vergi Dairesi,Para Birimi,Mal/Hizmet Toplamı,İskonto,KDV %10 Matrah,KDV %10,"
-        "KDV %20 Matrah,KDV %20,Vergi Toplamı,Vergiler Dahil Tutar,Ödenecek Tutar,İmza,Mükerrer,Dosya,Durum,Hata\r\n"
+        "KDV %20 Matrah,KDV %20,Vergi Toplamı,Vergiler Dahil Tutar,Ödenecek Tutar,İmza,Denetim,Mükerrer,Dosya,Durum,Hata\r\n"
         "TLV2025000000042,3f2c8a5e-7d41-4b9a-9c1e-2a6d0b8e4f17,Fatura,SATIS,Satış,TEMELFATURA,Temel Fatura,2025-03-14,"
         "Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.,1234567890,Kızılbey,Deniz Yılmaz Mimarlık Bürosu,10000000146,"
-        "Konak,TRY,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,9040.00,İmzasız,"
+        "Konak,TRY,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,9040.00,İmzasız,\"0 hata, 1 uyarı\","
         "\"Mükerrer (aynı ETTN, farklı içerik)\",try.xml,Okundu,\r\n"
         "TLV2025000000043,3f2c8a5e-7d41-4b9a-9c1e-2a6d0b8e4f17,Fatura,SATIS,Satış,TEMELFATURA,Temel Fatura,2025-02-28,"
         "\"'=HYPERLINK(\"\"x\"\"), Ltd\",1234567890,Kızılbey,Deniz Yılmaz Mimarlık Bürosu,10000000146,"
-        "Konak,EUR,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,-9040.00,İmzasız,"
+        "Konak,EUR,7587.50,312.50,650.00,65.00,6937.50,1387.50,1452.50,9040.00,-9040.00,İmzasız,\"3 hata, 1 uyarı\","
         "\"Mükerrer (aynı ETTN, farklı içerik)\",eur.xml,Okundu,\r\n"
-        ",,,,,,,,,,,,,,,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
+        ",,,,,,,,,,,,,,,,,,,,,,,,,,,broken.xml,Hata,\"[XML_PARSE_ERROR] no element found at line 2, column 4\"\r\n";
     EXPECT_EQ(doclist::to_csv(doclist::build_rows(files(), 1)), expected);
 
     // The window's command writes the file; the CLI writes the same bytes to stdout.
@@ -212,8 +212,10 @@ for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*)>(.*?)</c>', sh
              "H3 n 45716 dd.mm.yyyy",          // 2025-02-28
              "I3 inlineStr =HYPERLINK(\"x\"), Ltd -",  // text, never a formula
              "X3 n -9040 #,##0.00",
-             "AA4 inlineStr broken.xml -",
-             "AB4 inlineStr Hata -",
+             "Z2 inlineStr 0 hata, 1 uyarı -",  // the check counts
+             "Z3 inlineStr 3 hata, 1 uyarı -",
+             "AB4 inlineStr broken.xml -",
+             "AC4 inlineStr Hata -",
          }) {
         EXPECT_NE(cells.out.find(std::string(expected)), std::string::npos) << expected << "\n" << cells.out;
     }
@@ -340,7 +342,7 @@ TEST(DocumentListCorpus, CliListMatchesTheWindowExport) {
                               "EUR,47.039,305.37,0.00,0.00,"),
               std::string::npos);
     EXPECT_NE(listed.out.find(",61.07,366.44,366.44,"), std::string::npos);
-    EXPECT_NE(listed.out.find(",Geçerli,,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu"), std::string::npos);
+    EXPECT_NE(listed.out.find(",Geçerli,\"0 hata, 0 uyarı\",,invoice-ticari-satis-signed-ATM2025000001677.xml,Okundu"), std::string::npos);
     fs::remove(out);
 }
 

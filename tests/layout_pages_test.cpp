@@ -32,7 +32,8 @@ std::string on_path(const std::string& program) {
     return {};
 }
 
-const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge").string();
+// The headless engine is the window program (the launcher alone is built without the viewer).
+const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
 
 bool engine_available(std::string& why) {
     if (::access(kViewer.c_str(), X_OK) != 0) {

@@ -38,7 +38,8 @@ std::string on_path(const std::string& program) {
     return {};
 }
 
-const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge").string();
+// The headless engine is the window program (the launcher alone is built without the viewer).
+const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {

@@ -17,6 +17,8 @@
 #include "parser/access.hpp"
 #include "parser/ebelge_reader.hpp"
 #include "parser/xml_dom.hpp"
+#include "checks/document_checker.hpp"
+#include "checks/report_json.hpp"
 #include "signature/verifier.hpp"
 
 namespace ebelge::doclist {
@@ -158,6 +160,10 @@ Row build_row(const std::string& path, const Options& options) {
     row.accounting.digest = sha256_hex(text.value());
     row.direction = direction_of(options.own, row.accounting.supplier_ids, row.accounting.customer_ids);
     if (options.lines) row.lines = line_rows_of(document.value(), tree.root());
+    // The checks read the same tree: their counts are the "Denetim" column.
+    const checks::Counts counts = checks::count_findings(checks::check_tree(tree));
+    row.accounting.checks = CheckCounts{static_cast<unsigned>(counts.errors), static_cast<unsigned>(counts.warnings),
+                                        static_cast<unsigned>(counts.infos)};
     // The verdict of verify_signature on the same text; none when it cannot give one.
     if (!options.signatures) return row;
     if (const Result<signature::Verdict> verdict = signature::verify_document(text.value()))
