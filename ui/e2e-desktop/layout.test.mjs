@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { rmSync } from "node:fs";
-import { By, WAIT, repoRoot, screenshot, sleep, until, useViewers } from "./harness.mjs";
+import { By, WAIT, freshly, repoRoot, screenshot, sleep, until, useViewers } from "./harness.mjs";
 
 const FRAME = 'iframe[title="e-Belge Resmi Görünüm"]';
 const folder = mkdtempSync(path.join(os.tmpdir(), "telvaro-layout-"));
@@ -44,6 +44,20 @@ describe("layout mark in the official toolbar", () => {
     await driver.executeScript("document.querySelector('[data-testid=layout-mark] summary').click()");
     await sleep(500);
     screenshot("layout-mark-altered");
+
+    // The same finding joins the document's checks: the badge counts it, the "Denetim" card and
+    // the tab's mark carry it.
+    const badge = await driver.executeScript("return document.querySelector('[data-testid=checks-badge]').textContent");
+    assert.match(badge, /Denetim: 1 hata/);
+    assert.ok(await driver.executeScript("return !!document.querySelector('[role=tab] [data-testid=checks-mark]')"), "no mark in the tab");
+    await freshly(async () => (await driver.findElement(By.xpath("//button[normalize-space()='Detaylı']"))).click());
+    const row = await driver.wait(until.elementLocated(By.css('[data-testid="checks-card"] [data-rule="QrPayable"]')), WAIT, "not in the card");
+    const text = await row.getText();
+    assert.match(text, /Görünüm/);
+    assert.match(text, /Karekoddaki ödenecek tutar 1\.515,73 TRY, belgede 1\.415,73 TRY/);
+    await driver.executeScript(`document.querySelector('[data-testid="checks-card"]').scrollIntoView()`);
+    await sleep(500);
+    screenshot("layout-in-checks-card");
   });
 
   test("the truthful page gets no mark", async () => {

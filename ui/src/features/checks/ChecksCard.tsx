@@ -14,6 +14,8 @@ export interface ChecksCardProps {
 
 function FindingRow({ finding, onShowLine }: { finding: CheckFinding; onShowLine?: (index: number) => void }) {
   const line = finding.where.line;
+  // A page's finding sets what the page shows against what the document's data holds.
+  const [declaredLabel, computedLabel] = finding.family === "layout" ? ["Sayfada", "Belgede"] : ["Belgede", "Hesaplanan"];
   return (
     <li className={`checks-finding checks-finding--${finding.severity}`} data-rule={finding.rule}>
       <div className="checks-finding__head">
@@ -28,7 +30,7 @@ function FindingRow({ finding, onShowLine }: { finding: CheckFinding; onShowLine
       <p className="checks-finding__text">{finding.text}</p>
       {finding.declared != null && finding.computed != null && (
         <p className="checks-finding__figures">
-          Belgede: <strong>{finding.declared}</strong> · Hesaplanan: <strong>{finding.computed}</strong>
+          {declaredLabel}: <strong>{finding.declared}</strong> · {computedLabel}: <strong>{finding.computed}</strong>
         </p>
       )}
     </li>

@@ -1,7 +1,7 @@
 // The official view: the document as its issuer laid it out, its own stylesheet applied and
 // the page shown in a sandboxed frame, with search over that page.
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useActiveEntry, useAppServices } from "../../shared/store/AppProvider";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useActiveEntry, useAppDispatch, useAppServices } from "../../shared/store/AppProvider";
 import { LayoutMark, useLayoutCheck } from "../layout-check";
 import type { XsltData } from "../../shared/types/model";
 import { PRINT_REQUEST, SAVE_PDF_REQUEST } from "../print";
@@ -80,12 +80,18 @@ function usePage(xsltData: XsltData) {
   return { pageUrl: page === null ? null : pageUrl, pageText: made.markup, renderError };
 }
 
-// The page shown, checked against the document's data: the toolbar's mark when they disagree.
+// The page shown, checked against the document's data: the toolbar's mark when they disagree,
+// and the findings in the document's checks ("Denetim": card, badge, tab and list).
 function useOfficialMark(active: boolean, page: string | null) {
   const { platform } = useAppServices();
+  const dispatch = useAppDispatch();
   const entry = useActiveEntry();
   const check = useMemo(() => (platform.checkLayout ? platform.checkLayout.bind(platform) : undefined), [platform]);
   const report = useLayoutCheck(check, active && entry ? entry.filePath : null, page);
+  const id = entry?.id;
+  useEffect(() => {
+    if (report && id) dispatch({ type: "LAYOUT_CHECKED", payload: { id, findings: report.findings } });
+  }, [report, id, dispatch]);
   const signature = entry?.signature.phase === "done" ? entry.signature.verdict.status : null;
   return <LayoutMark report={report} signatureStatus={signature} />;
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { appReducer, initialState } from "./reducer";
 import type { Action, AppState } from "./types";
+import type { CheckFinding, CheckReport } from "../types/checks";
 import type { EBelgeDocument, XsltData } from "../types/model";
 
 const doc = { document_type: "Invoice", id: "ABC2024000000001", uuid: "u-1" } as EBelgeDocument;
@@ -45,6 +46,31 @@ describe("appReducer", () => {
     expect(s.files.A.signature).toEqual({ phase: "pending" });
     const closed = run([close("B")], abc);
     expect(appReducer(closed, { type: "SIGNATURE_CHECKED", payload: { id: "B", signature } })).toBe(closed);
+  });
+
+  it("LAYOUT_CHECKED puts the page's findings in the checks: counts and status follow, a second report replaces the first", () => {
+    const finding = (family: CheckFinding["family"], severity: CheckFinding["severity"], rule: string): CheckFinding => ({
+      rule, family, severity, message: rule, text: rule, where: { path: "Invoice", line: null }, declared: null, computed: null,
+    });
+    const checks: CheckReport = {
+      status: "warnings", rules: { name: "GİB", release: "20260312" }, counts: { errors: 0, warnings: 1, infos: 0 },
+      findings: [finding("identity", "warning", "identity.vkn-check-digit")],
+    };
+    const withChecks = run([{ type: "FILE_PARSED", payload: { id: "B", document: doc, xsltData: xslt, checks } }], abc);
+    const layout = (findings: CheckFinding[]): Action => ({ type: "LAYOUT_CHECKED", payload: { id: "B", findings } });
+
+    const altered = appReducer(withChecks, layout([finding("layout", "error", "QrPayable"), finding("layout", "warning", "PageIban")]));
+    expect(altered.files.B.checks?.status).toBe("errors");
+    expect(altered.files.B.checks?.counts).toEqual({ errors: 1, warnings: 2, infos: 0 });
+    expect(altered.files.B.checks?.findings.map((f) => f.rule)).toEqual(["identity.vkn-check-digit", "QrPayable", "PageIban"]);
+    // The settled page's report replaces the first page's; the same report again changes nothing.
+    const settled = appReducer(altered, layout([finding("layout", "info", "QrNotStandard")]));
+    expect(settled.files.B.checks?.status).toBe("warnings");
+    expect(settled.files.B.checks?.counts).toEqual({ errors: 0, warnings: 1, infos: 1 });
+    expect(appReducer(settled, layout([finding("layout", "info", "QrNotStandard")]))).toBe(settled);
+    // No checks to join (the host gave none), or a closed tab: nothing changes.
+    expect(appReducer(abc, layout([finding("layout", "error", "QrPayable")]))).toBe(abc);
+    expect(appReducer(run([close("B")], withChecks), layout([]))).toEqual(run([close("B")], withChecks));
   });
 
   it.each([

@@ -1,5 +1,6 @@
 // The pure transition function of the interface store: (state, action) -> new state.
 // Unchanged file entries are shared between the old and the new state.
+import type { CheckFinding, CheckReport } from "../types/checks";
 import type { EnvelopeInfo } from "../types/model";
 import type { Action, AppState, DeferredFocus, FileEntry } from "./types";
 
@@ -24,7 +25,7 @@ function loadingEntry({ id, filePath, fileName, envelope }: { id: string; filePa
 }
 
 // The answers about a file already open: each changes its entry, if it is still open.
-type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" | "ENVELOPE_SHOWN" }>;
+type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" | "ENVELOPE_SHOWN" | "LAYOUT_CHECKED" }>;
 
 function answered(entry: FileEntry, action: AnswerAction): FileEntry {
   switch (action.type) {
@@ -38,7 +39,24 @@ function answered(entry: FileEntry, action: AnswerAction): FileEntry {
       return { ...entry, signature: action.payload.signature };
     case "ENVELOPE_SHOWN":
       return { ...entry, status: "parsed", document: null, xsltData: null, error: null };
+    case "LAYOUT_CHECKED": {
+      const checks = entry.checks && withLayoutFindings(entry.checks, action.payload.findings);
+      return checks && checks !== entry.checks ? { ...entry, checks } : entry;
+    }
   }
+}
+
+// The checks with the page's findings in place of those of a page checked before; the counts and
+// the status follow. The same report when the findings are those it has.
+export function withLayoutFindings(report: CheckReport, layout: CheckFinding[]): CheckReport {
+  const own = report.findings.filter((f) => f.family !== "layout");
+  const before = report.findings.filter((f) => f.family === "layout");
+  if (JSON.stringify(before) === JSON.stringify(layout)) return report;
+  const findings = [...own, ...layout];
+  const count = (severity: CheckFinding["severity"]) => findings.filter((f) => f.severity === severity).length;
+  const counts = { errors: count("error"), warnings: count("warning"), infos: count("info") };
+  const status = counts.errors > 0 ? "errors" : counts.warnings > 0 ? "warnings" : "ok";
+  return { ...report, status, counts, findings };
 }
 
 // The focus rules a document's actions follow, for the tab shown and for the one a batch would
@@ -98,11 +116,14 @@ export function appReducer(state: AppState, action: Action): AppState {
     case "FILE_PARSED":
     case "FILE_ERROR":
     case "SIGNATURE_CHECKED":
+    case "LAYOUT_CHECKED":
     case "ENVELOPE_SHOWN": {
       const { id } = action.payload;
       const entry = state.files[id];
       if (!entry) return state; // closed while it was read or checked
-      return focusAfter({ ...state, files: { ...state.files, [id]: answered(entry, action) } }, action);
+      const next = answered(entry, action);
+      if (next === entry) return state;
+      return focusAfter({ ...state, files: { ...state.files, [id]: next } }, action);
     }
     case "CLOSE_TAB": {
       const { id } = action.payload;
@@ -180,6 +201,7 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
       case "FILE_PARSED":
       case "FILE_ERROR":
       case "SIGNATURE_CHECKED":
+      case "LAYOUT_CHECKED":
       case "ENVELOPE_SHOWN": {
         const { id } = action.payload;
         const f = own();

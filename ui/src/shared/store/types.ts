@@ -1,6 +1,6 @@
 // The interface state, its file entries and the actions.
 import type { EBelgeDocument, EnvelopeInfo, SignatureVerdict, XsltData } from "../types/model";
-import type { CheckReport } from "../types/checks";
+import type { CheckFinding, CheckReport } from "../types/checks";
 
 export type FileStatus = "loading" | "parsed" | "error";
 export type ViewMode = "xslt" | "structured";
@@ -58,6 +58,8 @@ export type Action =
   | { type: "FILE_PARSED"; payload: { id: string; document: EBelgeDocument; xsltData: XsltData | null; checks?: CheckReport | null } }
   | { type: "FILE_ERROR"; payload: { id: string; error: string } }
   | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }
+  // The official page checked against the data: its findings (family "layout") join the checks'.
+  | { type: "LAYOUT_CHECKED"; payload: { id: string; findings: CheckFinding[] } }
   | { type: "CLOSE_TAB"; payload: { id: string } }
   | { type: "SET_ACTIVE_TAB"; payload: { id: string } }
   | { type: "SET_VIEW"; payload: { viewMode: ViewMode } }

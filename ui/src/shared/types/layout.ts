@@ -1,17 +1,9 @@
 // The host's `check_layout` record: the official page (its QR codes and its text) against the
 // document's data. Findings share the document checks' shape, family "layout".
-export type FindingSeverity = "error" | "warning" | "info";
+import type { CheckFinding, CheckSeverity } from "./checks";
 
-export interface Finding {
-  rule: string;
-  family: string;
-  severity: FindingSeverity;
-  message: string;
-  text: string;
-  where: { path: string; line: number | null };
-  declared: string | null;
-  computed: string | null;
-}
+export type FindingSeverity = CheckSeverity;
+export type Finding = CheckFinding;
 
 export interface LayoutReport {
   status: "ok" | "warnings" | "errors";
