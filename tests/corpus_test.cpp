@@ -6,6 +6,8 @@
 #include <sodium.h>
 
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "checks/report_json.hpp"
+#include "commands/checks_later.hpp"
 #include "commands/commands.hpp"
+#include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/document_replies.hpp"
 #include "model/json_writer.hpp"
 #include "parser/ebelge_reader.hpp"
@@ -395,4 +399,116 @@ TEST(Corpus, ReadDocumentAnswersAsTheThreeCommands) {
         EXPECT_EQ(reply.json, expected);
     }
     fs::remove_all(scratch);
+}
+
+// The window's pair: read_document {"checks": "later"} answers as read_document does but with
+// "checks": null, and the check_document that follows gives the very checks read_document carries.
+TEST(Corpus, WindowReadLeavesItsChecksToCheckDocument) {
+    const ebelge::dispatch::Dispatcher host(ebelge::dispatch::document_operations());
+    std::vector<std::string> paths;
+    for (const fs::path& p : ebelge::testing::xml_files(EBELGE_FIXTURES_DIR)) paths.push_back(p.string());
+    if (!corpus_dir().empty())
+        for (const fs::path& p : ebelge::testing::xml_files(corpus_dir())) paths.push_back(p.string());
+    const std::string tail = ",\"checks\":";
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string args = "{\"filePath\":" + ebelge::json_string(path);
+        const std::string whole = ebelge::dispatch::read_document(path).json;
+        const std::size_t at = whole.rfind(tail);
+        ASSERT_NE(at, std::string::npos);
+        const std::string checks = whole.substr(at + tail.size(), whole.size() - at - tail.size() - 1);
+        const auto first = host.dispatch("read_document", args + ",\"checks\":\"later\"}");
+        ASSERT_TRUE(first.ok) << first.json;
+        EXPECT_EQ(first.json, whole.substr(0, at) + tail + "null}");
+        if (checks == "null") continue;
+        const auto later = host.dispatch("check_document", args + "}");
+        ASSERT_TRUE(later.ok) << later.json;
+        EXPECT_EQ(later.json, checks);
+    }
+    const auto refused = host.dispatch("read_document", "{\"filePath\":\"x.xml\",\"checks\":true}");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json, "\"invalid args `checks` for command `read_document`: invalid value: boolean `true`, expected \\\"later\\\"\"");
+}
+
+// check_document finishes what read_document left, without reading the file again: a file whose
+// bytes change while its size and time stay is still answered from the read; one changed in size
+// or time is checked afresh; an entry serves once.
+TEST(Corpus, ChecksLeftForLaterServeTheFileAsRead) {
+    std::string tmpl = (fs::temp_directory_path() / "ebelge-checks-later-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path scratch = tmpl;
+    const std::string path = (scratch / "fatura.xml").string();
+    std::string good;
+    {
+        std::ifstream in(fixture("sample-invoice.xml"), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string bad = good;  // the same size, a number that breaks InvoiceIDCheck
+    const std::size_t id = bad.find("TLV2025000000042");
+    ASSERT_NE(id, std::string::npos);
+    bad[id] = '_';
+    const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
+    const auto rules = [](const ebelge::Result<ebelge::checks::CheckReport>& report) {
+        std::set<std::string> names;
+        for (const auto& f : report.value().findings) names.insert(f.rule);
+        return names;
+    };
+    const auto keep_time = [&](const struct stat& before) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+
+    ebelge::commands::ChecksLater later;
+    write(good);
+    struct stat read_at {};
+    ASSERT_EQ(::stat(path.c_str(), &read_at), 0);
+    const std::string reply = ebelge::commands::read_document(path, later);
+    EXPECT_NE(reply.find(",\"checks\":null}"), std::string::npos);
+    EXPECT_EQ(later.size(), 1u);
+    write(bad);
+    keep_time(read_at);
+    const auto from_read = ebelge::commands::check_document(path, later);
+    ASSERT_TRUE(from_read) << from_read.error().text();
+    EXPECT_EQ(rules(from_read).count("InvoiceIDCheck"), 0u);  // the text that was read, not the one now there
+    EXPECT_EQ(ebelge::checks::to_json(from_read.value()), ebelge::checks::to_json(ebelge::commands::check_document(fixture("sample-invoice.xml")).value()));
+    EXPECT_EQ(later.size(), 0u);
+    // Taken once: the next call reads the file as it is now.
+    EXPECT_EQ(rules(ebelge::commands::check_document(path, later)).count("InvoiceIDCheck"), 1u);
+
+    // Changed since it was read: checked afresh, and the stale entry is let go.
+    write(good);
+    ebelge::commands::read_document(path, later);
+    write(bad + "\n");
+    EXPECT_EQ(rules(ebelge::commands::check_document(path, later)).count("InvoiceIDCheck"), 1u);
+    EXPECT_EQ(later.size(), 0u);
+
+    // A document that could not be read leaves nothing behind.
+    write("<Invoice><cbc:ID>1</Invoice");
+    ebelge::commands::read_document(path, later);
+    EXPECT_EQ(later.size(), 0u);
+    fs::remove_all(scratch);
+}
+
+// The oldest entries give way when there are too many or their texts are too large; the newest
+// always stays.
+TEST(Corpus, ChecksLeftForLaterAreFewAndSmall) {
+    const auto entry = [](std::size_t bytes) {
+        auto u = std::make_unique<ebelge::commands::UnfinishedChecks>();
+        u->text.assign(bytes, ' ');
+        u->text.replace(0, 6, "<a/>  ");
+        EXPECT_TRUE(u->tree.load(u->text));
+        return u;
+    };
+    const ebelge::commands::FileStamp stamp{1, 2};
+    ebelge::commands::ChecksLater later(3, 1000);
+    for (const char* p : {"a", "b", "c", "d"}) later.put(p, stamp, entry(10));
+    EXPECT_EQ(later.size(), 3u);
+    EXPECT_EQ(later.take("a", stamp), nullptr);
+    EXPECT_NE(later.take("b", stamp), nullptr);
+    later.put("big", stamp, entry(990));
+    EXPECT_EQ(later.size(), 2u);  // c gave way: c, d and big were over 1000 bytes
+    EXPECT_EQ(later.take("c", stamp), nullptr);
+    later.put("huge", stamp, entry(5000));
+    EXPECT_EQ(later.size(), 1u);
+    EXPECT_NE(later.take("huge", stamp), nullptr);
 }

@@ -60,6 +60,13 @@ std::string read_document(const std::string& file_path, bool with_checks);
 // the host error of a file that cannot be read or parsed or is no e-document.
 Result<checks::CheckReport> check_document(const std::string& file_path);
 
+// The window's pair: read_document with "checks": null, what the checks still need left in
+// `later`; then check_document finishing them from there, or afresh when the file has changed
+// since or its entry has given way (commands/checks_later.hpp).
+class ChecksLater;
+std::string read_document(const std::string& file_path, ChecksLater& later);
+Result<checks::CheckReport> check_document(const std::string& file_path, ChecksLater& later);
+
 // The first three over a file's bytes already in memory: the same decoding and the same results
 // as reading those bytes from a file.
 Result<std::string> parse_ebelge_bytes(std::string bytes);

@@ -1,8 +1,10 @@
 // read_document: what a tab needs of a file, in one call: validate_xml's answer, then, when that
-// is valid, parse_ebelge's, extract_xslt's and check_document's, written as one JSON reply. The file is read once and, when it is
-// well-formed, parsed into one tree that serves all three.
+// is valid, parse_ebelge's, extract_xslt's and check_document's, written as one JSON reply. The file
+// is read once and, when it is well-formed, parsed into one tree that serves all of them. The
+// window's call leaves the checks to finish for its check_document (commands/checks_later.hpp).
 #include "checks/document_checker.hpp"
 #include "checks/report_json.hpp"
+#include "commands/checks_later.hpp"
 #include "commands/commands.hpp"
 #include "commands/document_reading.hpp"
 #include "io/file_reader.hpp"
@@ -49,14 +51,34 @@ std::string compose(const ValidationResult& validation, Parts parts = {}) {
     return out;
 }
 
-std::string read_text_document(const Result<std::string>& text, bool with_checks) {
+// Where the checks go: nowhere, into the reply, or left in `later` for check_document.
+struct CheckTarget {
+    bool in_reply = false;
+    ChecksLater* later = nullptr;
+    std::string path;
+    std::optional<FileStamp> stamp;
+    bool wanted() const { return in_reply || later != nullptr; }
+};
+
+// The checks' JSON for the reply ("null" unless they go there), or the unfinished checks left
+// for later (only for a document that was read).
+std::string settle_checks(CheckTarget& target, std::unique_ptr<UnfinishedChecks> unfinished, bool read) {
+    if (!read) return "null";
+    if (target.in_reply) return checks::to_json(unfinished->finish());
+    if (target.later && target.stamp) target.later->put(std::move(target.path), *target.stamp, std::move(unfinished));
+    return "null";
+}
+
+std::string read_text_document(Result<std::string> text, CheckTarget& target) {
     if (!text) return compose(validate(text));
-    xml::Document tree;
-    const Result<Done> loaded = tree.load(text.value());
+    auto held = std::make_unique<UnfinishedChecks>();
+    held->text = std::move(text).value();  // the tree's views point into it from here on
+    xml::Document& tree = held->tree;
+    const Result<Done> loaded = tree.load(held->text);
     if (!loaded) {
         // Not well-formed, or beyond what the tree holds: validate_xml says which, and a text it
         // accepts fails to parse with the tree's message, as parse_ebelge and extract_xslt would.
-        const ValidationResult validation = validate(text);
+        const ValidationResult validation = validate(Result<std::string>(held->text));
         if (!validation.is_valid) return compose(validation);
         return compose(validation, {Result<std::string>(loaded.error()), "null"});
     }
@@ -65,8 +87,35 @@ std::string read_text_document(const Result<std::string>& text, bool with_checks
     if (!validation.is_valid) return compose(validation);
     const Result<EBelgeDocument> model = read_ebelge(tree);
     Result<std::string> document = model ? Result<std::string>(to_json(model.value())) : Result<std::string>(model.error());
-    return compose(validation, {std::move(document), xslt_json_of_tree(text.value(), tree),
-                                with_checks ? checks::to_json(checks::check_tree(tree)) : "null"});
+    std::string xslt = xslt_json_of_tree(held->text, tree);
+    std::string checks = target.wanted() ? settle_checks(target, std::move(held), model.ok()) : "null";
+    return compose(validation, {std::move(document), std::move(xslt), std::move(checks)});
+}
+
+std::string read_into_reply(const std::string& file_path, CheckTarget target) {
+    // Stamped before the file is read: a change while it is read makes the stamp stale.
+    if (target.later) target.stamp = stamp_of(file_path);
+    auto held = std::make_unique<UnfinishedChecks>();
+    xml::Document& tree = held->tree;
+    PreparedFile file = prepare_file(file_path, tree);
+    if (file.text) return read_text_document(std::move(*file.text), target);
+    // An invoice's lines are written out as each is read: the stylesheet and the header are all
+    // the rest of the tree is needed for. The checks see each line as it is read, beside the
+    // line writer.
+    WrittenLines lines(file.length);
+    const Result<EBelgeDocument> model =
+        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); },
+                             target.wanted() ? &held->checker : nullptr);
+    // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.
+    if (!tree.root()) return read_text_document(read_xml_file(file_path), target);
+    const xml::Node root = tree.root();
+    const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
+    if (!validation.is_valid) return compose(validation);
+    Result<std::string> document =
+        model ? Result<std::string>(std::move(lines).reply(model.value())) : Result<std::string>(model.error());
+    std::string xslt = xslt_json_of_tree(tree.text(), tree);
+    std::string checks = target.wanted() ? settle_checks(target, std::move(held), model.ok()) : "null";
+    return compose(validation, {std::move(document), std::move(xslt), std::move(checks)});
 }
 
 }  // namespace
@@ -74,26 +123,18 @@ std::string read_text_document(const Result<std::string>& text, bool with_checks
 std::string read_document(const std::string& file_path) { return read_document(file_path, true); }
 
 std::string read_document(const std::string& file_path, bool with_checks) {
-    xml::Document tree;
-    PreparedFile file = prepare_file(file_path, tree);
-    if (file.text) return read_text_document(*file.text, with_checks);
-    // An invoice's lines are written out as each is read: the stylesheet and the header are all
-    // the rest of the tree is needed for.
-    WrittenLines lines(file.length);
-    // The checks see each line as it is read, beside the line writer.
-    checks::DocumentChecker checker;
-    const Result<EBelgeDocument> model =
-        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); },
-                             with_checks ? &checker : nullptr);
-    // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.
-    if (!tree.root()) return read_text_document(read_xml_file(file_path), with_checks);
-    const xml::Node root = tree.root();
-    const ValidationResult validation = validation_of_root(root.namespace_uri(), root.local_name());
-    if (!validation.is_valid) return compose(validation);
-    Result<std::string> document =
-        model ? Result<std::string>(std::move(lines).reply(model.value())) : Result<std::string>(model.error());
-    return compose(validation, {std::move(document), xslt_json_of_tree(tree.text(), tree),
-                                with_checks ? checks::to_json(checker.finish(tree)) : "null"});
+    return read_into_reply(file_path, {.in_reply = with_checks});
+}
+
+std::string read_document(const std::string& file_path, ChecksLater& later) {
+    return read_into_reply(file_path, {.later = &later, .path = file_path});
+}
+
+Result<checks::CheckReport> check_document(const std::string& file_path, ChecksLater& later) {
+    if (const std::optional<FileStamp> stamp = stamp_of(file_path)) {
+        if (std::unique_ptr<UnfinishedChecks> unfinished = later.take(file_path, *stamp)) return unfinished->finish();
+    }
+    return check_document(file_path);
 }
 
 }  // namespace ebelge::commands

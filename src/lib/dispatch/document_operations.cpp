@@ -1,6 +1,7 @@
 // The document commands as host operations: each decodes `filePath`, runs its command and writes
 // the typed answer out as JSON.
 #include "checks/report_json.hpp"
+#include "commands/checks_later.hpp"
 #include "commands/commands.hpp"
 #include "commands/envelope_json.hpp"
 #include "lib/dispatch/dispatcher.hpp"
@@ -71,6 +72,38 @@ JsonReply check_document(const std::string& file_path) {
     return JsonReply::success(checks::to_json(report.value()));
 }
 
+namespace {
+
+// The checks the window's read_document calls leave for its check_document calls, one store for
+// the process (every window and `serve` session shares its workers).
+commands::ChecksLater& checks_later() {
+    static commands::ChecksLater later;
+    return later;
+}
+
+// read_document {filePath, checks?: "later"}: "later" answers with "checks": null and leaves them
+// to check_document, so the document shows without waiting for them.
+JsonReply read_document_operation(const Arguments& args) {
+    auto path = args.string("filePath");
+    if (!path.ok()) return JsonReply::failure(path.error());
+    const rapidjson::Value& object = args.object();
+    const auto when = object.FindMember("checks");
+    if (when == object.MemberEnd()) return read_document(path.value());
+    if (!when->value.IsString() || std::string_view(when->value.GetString(), when->value.GetStringLength()) != "later")
+        return JsonReply::failure(args.refusal("checks", "invalid value: " + describe_json_type(when->value) + ", expected \"later\""));
+    return JsonReply::success(commands::read_document(path.value(), checks_later()));
+}
+
+JsonReply check_document_operation(const Arguments& args) {
+    auto path = args.string("filePath");
+    if (!path.ok()) return JsonReply::failure(path.error());
+    const auto report = commands::check_document(path.value(), checks_later());
+    if (!report) return JsonReply::failure(report.error());
+    return JsonReply::success(checks::to_json(report.value()));
+}
+
+}  // namespace
+
 JsonReply open_envelope(const std::string& file_path) {
     const auto opened = commands::open_envelope(file_path);
     if (!opened) return JsonReply::failure(opened.error());
@@ -84,8 +117,8 @@ OperationRegistry document_operations() {
     registry.add("extract_xslt", with_file_path(&extract_xslt));
     registry.add("extract_from_zip", with_file_path(&extract_from_zip));
     registry.add("verify_signature", with_file_path(&verify_signature));
-    registry.add("read_document", with_file_path(&read_document));
-    registry.add("check_document", with_file_path(&check_document));
+    registry.add("read_document", &read_document_operation);
+    registry.add("check_document", &check_document_operation);
     registry.add("open_envelope", with_file_path(&open_envelope));
     return registry;
 }

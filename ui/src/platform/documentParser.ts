@@ -11,6 +11,8 @@ export interface ParseResult {
   error: string | null;
   // The document checks, when the host gave them with the document.
   checks?: CheckReport | null;
+  // Or the checks to come, asked for as soon as the document was read (null when they fail).
+  checksLater?: Promise<CheckReport | null>;
   // The file is a GİB envelope: it is opened as an archive is, not read as a document.
   envelope?: boolean;
 }
@@ -23,13 +25,18 @@ export interface DocumentParser {
 export const INVALID_XML = "Gecersiz XML dosyasi";
 
 // One host call when the platform has it: the same outcomes as the three calls below.
-async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>, filePath: string): Promise<ParseResult> {
+async function readInOneCall(platform: Platform, filePath: string): Promise<ParseResult> {
   try {
-    const { validation, document, document_error, xslt, checks } = await readDocument(filePath);
+    const { validation, document, document_error, xslt, checks } = await platform.readDocument!(filePath);
     if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
-    return { document, xsltData: xslt ?? null, error: null, ...(checks ? { checks } : {}) };
+    if (checks) return { document, xsltData: xslt ?? null, error: null, checks };
+    // Asked at once, while the host still holds what the read left for them.
+    const checksLater = platform.checkDocument
+      ?.call(platform, filePath)
+      .then((report) => (report && typeof report.status === "string" ? report : null), () => null);
+    return { document, xsltData: xslt ?? null, error: null, ...(checksLater ? { checksLater } : {}) };
   } catch (failure) {
     return { document: null, xsltData: null, error: failureText(failure) };
   }
@@ -38,7 +45,7 @@ async function readInOneCall(readDocument: NonNullable<Platform["readDocument"]>
 export function createDocumentParser(platform: Platform): DocumentParser {
   return {
     async parseFile(filePath) {
-      if (platform.readDocument) return readInOneCall(platform.readDocument.bind(platform), filePath);
+      if (platform.readDocument) return readInOneCall(platform, filePath);
       let document: EBelgeDocument;
       let stylesheet: Promise<XsltData | null> | null = null;
       try {

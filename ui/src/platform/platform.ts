@@ -58,7 +58,8 @@ export interface DocumentReading {
   document: EBelgeDocument | null;
   document_error: unknown;
   xslt: XsltData | null;
-  // The document checks from the same parse; null when the document could not be read.
+  // The document checks from the same parse; null when the document could not be read, or when
+  // they were left for check_document ({checks: "later"}).
   checks?: CheckReport | null;
 }
 
@@ -78,8 +79,12 @@ export interface Platform {
   openAttachment?(filePath: string, index: number): Promise<string>;
   // An image attachment's bytes, to show it inline.
   attachmentImage?(filePath: string, index: number): Promise<{ kind: string; base64: string }>;
-  // The three above in one call: one round trip per document in a batch.
+  // The three above in one call: one round trip per document in a batch. Its checks are left on
+  // the host for checkDocument, so the document shows without waiting for them.
   readDocument?(filePath: string): Promise<DocumentReading>;
+  // The document checks (host command `check_document`): after readDocument, finished from what
+  // that read left, without reading the file again.
+  checkDocument?(filePath: string): Promise<CheckReport>;
   // Checks the document's signature on the host's workers.
   verifySignature(filePath: string): Promise<SignatureVerdict>;
   // Applies a stylesheet on the host, within its time and memory limits: the result text. A
@@ -145,7 +150,8 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     attachmentImage: (filePath, index) =>
       transport.invoke("attachment_image", { filePath, index }) as Promise<{ kind: string; base64: string }>,
     openAttachment: (filePath, index) => transport.invoke("open_attachment", { filePath, index }) as Promise<string>,
-    readDocument: (filePath) => command<DocumentReading>("read_document", filePath),
+    readDocument: (filePath) => transport.invoke("read_document", { filePath, checks: "later" }) as Promise<DocumentReading>,
+    checkDocument: (filePath) => command<CheckReport>("check_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>
       transport.invoke("transform_xslt", ticket === undefined ? { xml, xslt } : { xml, xslt, ticket }) as Promise<string>,

@@ -7,6 +7,7 @@
 // are applied to the store once per frame.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
 import type { Action, Dispatch, SignatureCheck } from "./types";
+import type { CheckReport } from "../types/checks";
 import type { EnvelopeInfo, EnvelopeOpening } from "../types/model";
 import type { DocumentParser, ParseResult } from "../../platform/documentParser";
 import { failureText, fileNameOf, isInterfaceException } from "../../platform/failureText";
@@ -201,8 +202,14 @@ export function createFileHandler(
     }
     if (uuid !== "") seen.add(uuid);
     dispatch({ type: "FILE_PARSED", payload: { id, document: result.document, xsltData: result.xsltData, ...(result.checks ? { checks: result.checks } : {}) } });
-    // Not awaited: the document shows first and the batch goes on; the verdict follows.
+    // Not awaited: the document shows first and the batch goes on; the checks and the verdict follow.
+    if (result.checksLater) void deliverChecks(id, result.checksLater, dispatch);
     void checkSignature(id, path, dispatch);
+  }
+
+  async function deliverChecks(id: string, later: Promise<CheckReport | null>, dispatch: Dispatch) {
+    const checks = await later;
+    if (checks) dispatch({ type: "DOCUMENT_CHECKED", payload: { id, checks } });
   }
 
   async function checkSignature(id: string, path: string, dispatch: Dispatch) {

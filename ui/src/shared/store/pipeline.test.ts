@@ -6,6 +6,7 @@ import type { EBelgeDocument, EnvelopeInfo, EnvelopeOpening, SignatureVerdict, V
 import { createDocumentParser } from "../../platform/documentParser";
 import { DIALOG_FILTERS, createFileHandler } from "./fileHandler";
 import type { Platform } from "../../platform/platform";
+import type { CheckReport } from "../types/checks";
 
 type Reply = unknown | { reject: unknown };
 const reject = (value: unknown) => ({ reject: value });
@@ -26,6 +27,8 @@ interface FakeFile {
   zip?: Reply;
   verify?: Reply;
   envelope?: Reply;
+  // check_document's answer, after read_document left the checks for it.
+  checks?: Reply;
 }
 
 // Each command answers from the file table after `delay` turns of the event loop.
@@ -78,6 +81,7 @@ function fakeBridge(
         xslt,
       };
     };
+    platform.checkDocument = (p) => answer("check", p, file(p).checks ?? reject("[IO_ERROR] gone")) as Promise<CheckReport>;
   }
   return { platform, calls };
 }
@@ -148,14 +152,15 @@ describe("parseFile", () => {
 describe("parseFile in one host call", () => {
   const run = async (f: FakeFile) => {
     const { platform, calls } = fakeBridge({ "/a.xml": f }, { oneCall: true });
-    const result = await createDocumentParser(platform).parseFile("/a.xml");
-    return { result, calls };
+    const { checksLater, ...result } = await createDocumentParser(platform).parseFile("/a.xml");
+    return { result, calls, checksLater };
   };
 
-  it("reads document and stylesheet with one call", async () => {
-    const { result, calls } = await run({ parse: invoice("u"), xslt: sheet });
-    expect(calls).toEqual(["read /a.xml"]);
+  it("reads document and stylesheet with one call, and asks for the checks it left", async () => {
+    const { result, calls, checksLater } = await run({ parse: invoice("u"), xslt: sheet, checks: { status: "ok" } });
+    expect(calls).toEqual(["read /a.xml", "check /a.xml"]);
     expect(result).toEqual({ document: invoice("u"), xsltData: sheet, error: null });
+    expect(await checksLater).toEqual({ status: "ok" });
   });
 
   it.each(failures)("%s: the same outcome as three calls", async (_name, f, error) => {
@@ -167,6 +172,61 @@ describe("parseFile in one host call", () => {
   it("ignores a failed stylesheet extraction", async () => {
     const { result } = await run({ parse: invoice("u"), xslt: reject("[XML_PARSE_ERROR] x") });
     expect(result).toEqual({ document: invoice("u"), xsltData: null, error: null });
+  });
+});
+
+describe("openFiles: the document checks", () => {
+  const report = (errors: number, warnings: number): CheckReport => ({
+    status: errors ? "errors" : warnings ? "warnings" : "ok", rules: { name: "GİB", release: "20260312" },
+    counts: { errors, warnings, infos: 0 },
+    findings: [
+      ...Array.from({ length: errors }, (_, i) => ({ rule: `E${i}`, family: "gib", severity: "error" })),
+      ...Array.from({ length: warnings }, (_, i) => ({ rule: `W${i}`, family: "identity", severity: "warning" })),
+    ].map((f) => ({ ...f, message: f.rule, text: f.rule, where: { path: "Invoice", line: null }, declared: null, computed: null })),
+  } as CheckReport);
+
+  it("shows each document first and its checks after, asked for as soon as it is read", async () => {
+    const h = harness({
+      "/a.xml": { parse: invoice("1"), checks: report(2, 1) },
+      "/b.xml": { parse: invoice("2"), checks: report(0, 0) },
+      "/c.xml": { parse: invoice("3") }, // its checks fail: the document stays, without them
+    }, { oneCall: true, delay: (p) => (p === "/b.xml" ? 5 : 1) });
+    await h.handler.openFiles(["/a.xml", "/b.xml", "/c.xml"], h.dispatch);
+    for (let i = 0; i < 100 && h.actions.filter((a) => a.type === "DOCUMENT_CHECKED").length < 2; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    // One read per file, and its check right behind it.
+    for (const p of ["/a.xml", "/b.xml", "/c.xml"]) {
+      expect(h.calls.filter((c) => c.endsWith(" " + p))).toEqual([`read ${p}`, `check ${p}`, `verify ${p}`]);
+    }
+    const order = h.log().filter((l) => !l.startsWith("SIGNATURE"));
+    for (const id of ["id1", "id2"]) {
+      expect(order.indexOf(`FILE_PARSED ${id}`)).toBeGreaterThanOrEqual(0);
+      expect(order.indexOf(`FILE_PARSED ${id}`)).toBeLessThan(order.indexOf(`DOCUMENT_CHECKED ${id}`));
+    }
+    expect(order).not.toContain("DOCUMENT_CHECKED id3");
+    // The parsed document carries no checks; the store ends with the right counts.
+    expect(h.actions.find((a) => a.type === "FILE_PARSED")!.payload).toEqual({ id: "id1", document: invoice("1"), xsltData: null });
+    const state = h.actions.reduce(appReducer, initialState);
+    expect(state.files.id1.checks?.counts).toEqual({ errors: 2, warnings: 1, infos: 0 });
+    expect(state.files.id2.checks?.status).toBe("ok");
+    expect(state.files.id3.status).toBe("parsed");
+    expect(state.files.id3.checks).toBeUndefined();
+  });
+
+  it("gives the page's findings that came first to the checks that follow", () => {
+    const layout: Action = {
+      type: "LAYOUT_CHECKED",
+      payload: { id: "id1", findings: [{ ...report(1, 0).findings[0], rule: "QrPayable", family: "layout" }] },
+    };
+    const state = [
+      { type: "FILE_LOADING", payload: { id: "id1", filePath: "/a.xml", fileName: "a.xml" } },
+      { type: "FILE_PARSED", payload: { id: "id1", document: invoice("1"), xsltData: sheet } },
+      layout,
+      { type: "DOCUMENT_CHECKED", payload: { id: "id1", checks: report(0, 2) } },
+    ].reduce((s, a) => appReducer(s, a as Action), initialState);
+    expect(state.files.id1.checks?.counts).toEqual({ errors: 1, warnings: 2, infos: 0 });
+    expect(state.files.id1.checks?.status).toBe("errors");
   });
 });
 

@@ -68,9 +68,23 @@ describe("appReducer", () => {
     expect(settled.files.B.checks?.status).toBe("warnings");
     expect(settled.files.B.checks?.counts).toEqual({ errors: 0, warnings: 1, infos: 1 });
     expect(appReducer(settled, layout([finding("layout", "info", "QrNotStandard")]))).toBe(settled);
-    // No checks to join (the host gave none), or a closed tab: nothing changes.
-    expect(appReducer(abc, layout([finding("layout", "error", "QrPayable")]))).toBe(abc);
+    // A closed tab: nothing changes.
     expect(appReducer(run([close("B")], withChecks), layout([]))).toEqual(run([close("B")], withChecks));
+
+    // The document's checks come after the page's findings, or after them again: those join
+    // them, the counts and status follow; the report without them when the page had none.
+    const checked = (report: CheckReport): Action => ({ type: "DOCUMENT_CHECKED", payload: { id: "B", checks: report } });
+    const parsed = run([{ type: "FILE_PARSED", payload: { id: "B", document: doc, xsltData: xslt } }], abc);
+    const pageFirst = appReducer(parsed, layout([finding("layout", "error", "QrPayable")]));
+    expect(pageFirst.files.B.checks).toBeUndefined();
+    const joined = appReducer(pageFirst, checked(checks));
+    expect(joined.files.B.checks?.status).toBe("errors");
+    expect(joined.files.B.checks?.counts).toEqual({ errors: 1, warnings: 1, infos: 0 });
+    expect(joined.files.B.checks?.findings.map((f) => f.rule)).toEqual(["identity.vkn-check-digit", "QrPayable"]);
+    expect(joined.files.B.layoutFindings).toBeUndefined();
+    expect(appReducer(joined, checked(checks)).files.B.checks).toEqual(joined.files.B.checks);
+    expect(appReducer(parsed, checked(checks)).files.B.checks).toBe(checks);
+    expect(appReducer(run([close("B")], parsed), checked(checks))).toEqual(run([close("B")], parsed));
   });
 
   it.each([

@@ -25,7 +25,10 @@ function loadingEntry({ id, filePath, fileName, envelope }: { id: string; filePa
 }
 
 // The answers about a file already open: each changes its entry, if it is still open.
-type AnswerAction = Extract<Action, { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" | "ENVELOPE_SHOWN" | "LAYOUT_CHECKED" }>;
+type AnswerAction = Extract<
+  Action,
+  { type: "FILE_PARSED" | "FILE_ERROR" | "SIGNATURE_CHECKED" | "ENVELOPE_SHOWN" | "LAYOUT_CHECKED" | "DOCUMENT_CHECKED" }
+>;
 
 function answered(entry: FileEntry, action: AnswerAction): FileEntry {
   switch (action.type) {
@@ -40,8 +43,15 @@ function answered(entry: FileEntry, action: AnswerAction): FileEntry {
     case "ENVELOPE_SHOWN":
       return { ...entry, status: "parsed", document: null, xsltData: null, error: null };
     case "LAYOUT_CHECKED": {
-      const checks = entry.checks && withLayoutFindings(entry.checks, action.payload.findings);
-      return checks && checks !== entry.checks ? { ...entry, checks } : entry;
+      // Before the document's checks: kept until they come.
+      if (!entry.checks) return { ...entry, layoutFindings: action.payload.findings };
+      const checks = withLayoutFindings(entry.checks, action.payload.findings);
+      return checks !== entry.checks ? { ...entry, checks } : entry;
+    }
+    case "DOCUMENT_CHECKED": {
+      const layout = entry.layoutFindings ?? entry.checks?.findings.filter((f) => f.family === "layout") ?? [];
+      const { layoutFindings: _joined, ...rest } = entry;
+      return { ...rest, checks: layout.length ? withLayoutFindings(action.payload.checks, layout) : action.payload.checks };
     }
   }
 }
@@ -117,6 +127,7 @@ export function appReducer(state: AppState, action: Action): AppState {
     case "FILE_ERROR":
     case "SIGNATURE_CHECKED":
     case "LAYOUT_CHECKED":
+    case "DOCUMENT_CHECKED":
     case "ENVELOPE_SHOWN": {
       const { id } = action.payload;
       const entry = state.files[id];
@@ -202,6 +213,7 @@ export function applyActions(state: AppState, actions: Action[]): AppState {
       case "FILE_ERROR":
       case "SIGNATURE_CHECKED":
       case "LAYOUT_CHECKED":
+      case "DOCUMENT_CHECKED":
       case "ENVELOPE_SHOWN": {
         const { id } = action.payload;
         const f = own();

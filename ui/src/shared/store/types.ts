@@ -22,6 +22,8 @@ export interface FileEntry {
   error: string | null;
   // The document checks ("Denetim"); null until known, or when the host gave none.
   checks?: CheckReport | null;
+  // The page's findings that came before the document's checks: they join them when those come.
+  layoutFindings?: CheckFinding[];
   // Read entry.signature.phase === "done" ? entry.signature.verdict.status : … for the verdict.
   signature: SignatureCheck;
   // The GİB envelope the document came in. A user envelope is a tab of its own: parsed, with
@@ -60,6 +62,9 @@ export type Action =
   | { type: "SIGNATURE_CHECKED"; payload: { id: string; signature: SignatureCheck } }
   // The official page checked against the data: its findings (family "layout") join the checks'.
   | { type: "LAYOUT_CHECKED"; payload: { id: string; findings: CheckFinding[] } }
+  // The document's checks, answered after the document (the host finishes them once it has
+  // shown): the page's findings already known join them.
+  | { type: "DOCUMENT_CHECKED"; payload: { id: string; checks: CheckReport } }
   | { type: "CLOSE_TAB"; payload: { id: string } }
   | { type: "SET_ACTIVE_TAB"; payload: { id: string } }
   | { type: "SET_VIEW"; payload: { viewMode: ViewMode } }
