@@ -53,13 +53,15 @@ describe("opening files", () => {
     // The signature is checked once the document shows: its seal follows in the tab (unsigned here).
     await poll(() => tab.locator('[data-testid="signature-seal"]').getAttribute("data-tone")).toBe("grey");
     // The official page is asked for as the view opens, then checked against the data once it is
-    // shown; these and the signature check may come in any order.
-    await poll(() => h.calls.length).toBe(4);
+    // shown; these, the document checks and the signature check may come in any order.
+    await poll(() => h.calls.length).toBe(5);
     const cmds = h.calls.map((c) => c.cmd);
-    // One call reads the document: its validation, model and stylesheet.
+    // One call reads the document: its validation, model and stylesheet; its checks follow,
+    // finished from that read.
     expect(cmds[0]).toBe("read_document");
-    expect(cmds.slice(1).sort()).toEqual(["check_layout", "transform_xslt", "verify_signature"]);
-    expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED) });
+    expect(cmds.slice(1).sort()).toEqual(["check_document", "check_layout", "transform_xslt", "verify_signature"]);
+    expect(h.calls[0].args).toEqual({ filePath: fixture(STYLED), checks: "later" });
+    expect(h.calls.find((c) => c.cmd === "check_document")!.args).toEqual({ filePath: fixture(STYLED) });
     expect(h.calls.find((c) => c.cmd === "verify_signature")!.args).toEqual({ filePath: fixture(STYLED) });
     expect(h.calls.find((c) => c.cmd === "check_layout")!.args).toMatchObject({ filePath: fixture(STYLED) });
   });
