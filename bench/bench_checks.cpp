@@ -1,10 +1,17 @@
 // What the document checks cost: check_document against parse_ebelge on the same file, and
 // read_document with the checks against read_document without them, each pair timed in turns in
-// this run so both see the same load. Targets: check_document ≤ 0.3 × parse_ebelge (the checks'
-// own share, read_document with minus without, is printed beside it), read_document with checks
-// ≤ 1.15 × without.
+// this run so both see the same load. Targets: check_document ≤ 0.3 × parse_ebelge, read_document
+// with checks ≤ 1.15 × without.
+//
+// Beside them, from the same run: the floor every command that reads a document pays (the file
+// read into the parser's buffer and parsed, every root child dropped as it ends: check_document
+// without its checks), and the window's pair, read_document {checks: "later"} and the
+// check_document that finishes from what it left. Each figure is the median of N runs, in wall
+// time and in the calling thread's CPU time (which a loaded machine disturbs much less).
 //
 // usage: bench_checks [--runs N] FILE...
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,31 +20,56 @@
 #include <string>
 #include <vector>
 
+#include "commands/checks_later.hpp"
 #include "commands/commands.hpp"
+#include "commands/document_reading.hpp"
+#include "parser/xml_dom.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Pair {
-    double first_ms, second_ms;
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double wall_ms = 0, cpu_ms = 0;
 };
 
-// Medians of two calls run in turns.
-Pair paired(int runs, const std::function<void()>& first, const std::function<void()>& second) {
-    std::vector<double> a, b;
-    const auto time = [](const std::function<void()>& f, std::vector<double>& out) {
+struct Sampler {
+    std::vector<double> wall, cpu;
+    void run(const std::function<void()>& f) {
         const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
         f();
-        out.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    };
-    for (int i = 0; i < runs; ++i) {
-        time(first, a);
-        time(second, b);
+        cpu.push_back(thread_cpu_ms() - cpu_start);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
+    Timing median() {
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    }
+};
+
+// Drops every root child as it ends: the parse alone, as check_document's own handler sees it.
+struct DropAll final : ebelge::xml::RootChildHandler {
+    bool take(ebelge::xml::Node) override { return true; }
+};
+
+void read_and_parse(const std::string& file) {
+    ebelge::xml::Document tree;
+    const ebelge::commands::PreparedFile prepared = ebelge::commands::prepare_file(file, tree);
+    DropAll drop;
+    if (!prepared.text) (void)tree.load_prepared(prepared.length, &drop);
+}
+
+void row(const char* what, Timing a, Timing b, const char* target) {
+    std::printf("  %-44s %9.1f / %9.1f ms = %5.2fx   cpu %8.1f / %8.1f ms = %5.2fx   %s\n", what, a.wall_ms, b.wall_ms,
+                a.wall_ms / b.wall_ms, a.cpu_ms, b.cpu_ms, a.cpu_ms / b.cpu_ms, target);
 }
 
 }  // namespace
@@ -53,22 +85,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_checks [--runs N] FILE...\n");
         return 2;
     }
-    std::printf("%-48s %12s %12s %7s %14s %14s %7s %9s\n", "file", "parse ms", "check ms", "ratio", "read ms",
-                "read+chk ms", "ratio", "own/parse");
     for (const std::string& file : files) {
         if (!ebelge::commands::check_document(file)) {
             std::fprintf(stderr, "%s: not a document the checks read\n", file.c_str());
             return 1;
         }
-        const Pair check = paired(runs, [&] { ebelge::commands::parse_ebelge(file); },
-                                  [&] { (void)ebelge::commands::check_document(file); });
-        const Pair read = paired(runs, [&] { ebelge::commands::read_document(file, false); },
-                                 [&] { ebelge::commands::read_document(file, true); });
-        const std::string name = file.size() > 48 ? "…" + file.substr(file.size() - 46) : file;
-        std::printf("%-48s %12.1f %12.1f %6.2fx %14.1f %14.1f %6.2fx %8.2fx\n", name.c_str(), check.first_ms,
-                    check.second_ms, check.second_ms / check.first_ms, read.first_ms, read.second_ms,
-                    read.second_ms / read.first_ms, (read.second_ms - read.first_ms) / check.first_ms);
+        ebelge::commands::ChecksLater later;
+        Sampler parse, check, floor, read, read_checked, read_later, finish;
+        // In turns, so that every measure sees the same load.
+        for (int i = 0; i < runs; ++i) {
+            parse.run([&] { (void)ebelge::commands::parse_ebelge(file); });
+            check.run([&] { (void)ebelge::commands::check_document(file); });
+            floor.run([&] { read_and_parse(file); });
+            read.run([&] { (void)ebelge::commands::read_document(file, false); });
+            read_checked.run([&] { (void)ebelge::commands::read_document(file, true); });
+            read_later.run([&] { (void)ebelge::commands::read_document(file, later); });
+            finish.run([&] { (void)ebelge::commands::check_document(file, later); });
+        }
+        const Timing p = parse.median(), r = read.median();
+        std::printf("%s (median of %d)\n", file.c_str(), runs);
+        row("check_document / parse_ebelge", check.median(), p, "target <= 0.30x");
+        row("  floor: read + parse alone / parse_ebelge", floor.median(), p, "");
+        row("read_document with checks / without", read_checked.median(), r, "target <= 1.15x");
+        row("window: read_document, checks later / without", read_later.median(), r, "(the document's reply)");
+        row("window: check_document after it / parse_ebelge", finish.median(), p, "(the checks' reply)");
     }
-    std::printf("targets: check/parse <= 0.30x, read+checks/read <= 1.15x\n");
     return 0;
 }

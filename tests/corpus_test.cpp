@@ -482,6 +482,23 @@ TEST(Corpus, ChecksLeftForLaterServeTheFileAsRead) {
     EXPECT_EQ(rules(ebelge::commands::check_document(path, later)).count("InvoiceIDCheck"), 1u);
     EXPECT_EQ(later.size(), 0u);
 
+    // Lines kept in the tree for later are checked before the rest, as lines checked while read
+    // are: a header finding (an issue date in the future) and line findings (a unit outside GİB's
+    // list) come in the same order either way.
+    std::string mixed = good;
+    mixed.replace(mixed.find("<cbc:IssueDate>2025-03-14"), 25, "<cbc:IssueDate>2099-03-14");
+    for (std::size_t at = mixed.find("unitCode=\"C62\""); at != std::string::npos; at = mixed.find("unitCode=\"C62\"", at))
+        mixed.replace(at, 14, "unitCode=\"Q9Z\"");
+    write(mixed);
+    const std::string whole = ebelge::commands::read_document(path);
+    ebelge::commands::read_document(path, later);
+    const auto mixed_later = ebelge::commands::check_document(path, later);
+    ASSERT_TRUE(mixed_later) << mixed_later.error().text();
+    const std::string mixed_json = ebelge::checks::to_json(mixed_later.value());
+    EXPECT_NE(mixed_json.find("GeneralUnitCodeCheck"), std::string::npos);
+    EXPECT_LT(mixed_json.find("GeneralUnitCodeCheck"), mixed_json.find("TimeCheck"));
+    EXPECT_EQ(whole.substr(whole.rfind(",\"checks\":") + 10), mixed_json + "}");
+
     // A document that could not be read leaves nothing behind.
     write("<Invoice><cbc:ID>1</Invoice");
     ebelge::commands::read_document(path, later);

@@ -91,10 +91,15 @@ CheckReport DocumentChecker::finish(const xml::Document& tree) {
     if (!s.decided) s.decide(tree);
     const Facts& f = s.facts_of(root);
     std::size_t index = 0;
+    // An invoice's lines left in the tree are checked before the rest, as when they are checked
+    // while read: the findings come in the same order either way.
+    if (s.trade && s.streamed == 0)
+        for (xml::Node c = root.first_child(); c; c = c.next_sibling())
+            if (c.is_element() && s.is_line(c)) s.check_line(c, index++);
     for (xml::Node c = root.first_child(); c; c = c.next_sibling()) {
         if (!c.is_element()) continue;
         if (s.is_line(c)) {
-            if (s.streamed == 0) s.check_line(c, index++);
+            if (!s.trade) s.check_line(c, index++);
             continue;
         }
         s.general.check(f, c, f.root_name + "/" + std::string(c.local_name()), std::nullopt, s.sink);

@@ -37,7 +37,7 @@ std::optional<FileStamp> stamp_of(const std::string& path);
 struct UnfinishedChecks {
     std::string text;
     xml::Document tree;
-    checks::DocumentChecker checker;
+    checks::DocumentChecker checker{checks::CheckOptions{}, /*drop_lines=*/true};
 
     checks::CheckReport finish() { return checker.finish(tree); }
 };

@@ -51,6 +51,14 @@ std::string compose(const ValidationResult& validation, Parts parts = {}) {
     return out;
 }
 
+// Keeps the lines in the tree for checks run on it afterwards.
+struct KeepEveryChild final : xml::RootChildHandler {
+    bool take(xml::Node) override { return false; }
+};
+// The largest text whose lines stay in the tree for checks left for later; the lines of a larger
+// one are checked as they are read, so that its whole tree is never held.
+constexpr std::size_t lines_kept_up_to = std::size_t(64) << 20;
+
 // Where the checks go: nowhere, into the reply, or left in `later` for check_document.
 struct CheckTarget {
     bool in_reply = false;
@@ -103,9 +111,14 @@ std::string read_into_reply(const std::string& file_path, CheckTarget target) {
     // the rest of the tree is needed for. The checks see each line as it is read, beside the
     // line writer.
     WrittenLines lines(file.length);
+    // Checks left for later keep the lines in the tree instead, up to a size: the reply then waits
+    // for none of them.
+    KeepEveryChild keep;
+    xml::RootChildHandler* beside = nullptr;
+    if (target.in_reply || (target.later && file.length > lines_kept_up_to)) beside = &held->checker;
+    else if (target.later) beside = &keep;
     const Result<EBelgeDocument> model =
-        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); },
-                             target.wanted() ? &held->checker : nullptr);
+        read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); }, beside);
     // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.
     if (!tree.root()) return read_text_document(read_xml_file(file_path), target);
     const xml::Node root = tree.root();

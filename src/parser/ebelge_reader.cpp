@@ -42,9 +42,10 @@ Result<EBelgeDocument> read_loaded(const xml::Document& doc, readers::TradeLineR
 class BesideLines final : public xml::RootChildHandler {
 public:
     BesideLines(xml::RootChildHandler* beside, readers::TradeLineReader& lines) : beside_(beside), lines_(lines) {}
+    // A child is let go only when both let it go: `beside` may keep the lines for later.
     bool take(xml::Node element) override {
-        if (beside_) beside_->take(element);
-        return lines_.take(element);
+        const bool beside_drops = beside_ == nullptr || beside_->take(element);
+        return lines_.take(element) && beside_drops;
     }
 
 private:

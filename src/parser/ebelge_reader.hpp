@@ -37,7 +37,7 @@ Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t len
                                             std::function<void(const InvoiceLine&)> each_line);
 
 // The same, showing each of the root's children to `beside` as it ends, before the line reader
-// takes it (the document checks read the lines there); whether a line is kept is the reader's call.
+// takes it (the document checks read the lines there); a line is let go when both let it go.
 Result<EBelgeDocument> read_ebelge(std::string_view text, std::function<void(const InvoiceLine&)> each_line,
                                    xml::RootChildHandler* beside);
 Result<EBelgeDocument> read_ebelge_prepared(xml::Document& tree, std::size_t length,
