@@ -162,10 +162,9 @@ bool could_hold_qr(std::string_view png) {
     return std::max(w, h) * 3 <= std::min(w, h) * 4;  // sides within 4:3
 }
 
-}  // namespace
-
-std::vector<DataImage> data_images(std::string_view markup) {
-    std::vector<DataImage> images;
+// Calls `visit(begin, end, attributes)` for each <img> tag of the markup, in order.
+template <typename Visit>
+void for_each_img(std::string_view markup, Visit&& visit) {
     std::size_t at = 0;
     while ((at = markup.find('<', at)) != std::string_view::npos) {
         if (!starts_with_ci(markup, at, "<img") || at + 4 >= markup.size() ||
@@ -173,13 +172,21 @@ std::vector<DataImage> data_images(std::string_view markup) {
             ++at;
             continue;
         }
-        std::size_t end = tag_end(markup, at);
-        auto attributes = attributes_of(markup.substr(at, end - at));
-        if (const std::string* src = attribute(attributes, "src")) {
-            if (auto png = png_of_source(*src)) images.push_back({at, end, *src, std::move(*png)});
-        }
+        const std::size_t end = tag_end(markup, at);
+        visit(at, end, attributes_of(markup.substr(at, end - at)));
         at = end;
     }
+}
+
+}  // namespace
+
+std::vector<DataImage> data_images(std::string_view markup) {
+    std::vector<DataImage> images;
+    for_each_img(markup, [&](std::size_t begin, std::size_t end, const auto& attributes) {
+        if (const std::string* src = attribute(attributes, "src")) {
+            if (auto png = png_of_source(*src)) images.push_back({begin, end, *src, std::move(*png)});
+        }
+    });
     return images;
 }
 
@@ -250,27 +257,18 @@ std::optional<RemoteQr> remote_qr_of(std::string_view address, std::string_view 
 
 std::vector<RemoteQr> remote_qr_images(std::string_view markup) {
     std::vector<RemoteQr> found;
-    std::size_t at = 0;
-    while ((at = markup.find('<', at)) != std::string_view::npos) {
-        if (!starts_with_ci(markup, at, "<img") || at + 4 >= markup.size() ||
-            !(markup[at + 4] == ' ' || markup[at + 4] == '\t' || markup[at + 4] == '\n' || markup[at + 4] == '/')) {
-            ++at;
-            continue;
-        }
-        const std::size_t end = tag_end(markup, at);
-        const auto attributes = attributes_of(markup.substr(at, end - at));
-        at = end;
+    for_each_img(markup, [&](std::size_t, std::size_t, const auto& attributes) {
         const std::string* src = attribute(attributes, "src");
-        if (!src) continue;
+        if (!src) return;
         const std::string* alt = attribute(attributes, "alt");
         // Inside an attribute an ampersand may stand as "&amp;": references go first, then the
         // address's own escapes.
         const std::string address = decode_references(*src);
         const std::size_t start = address.find_first_not_of(" \t\r\n");
-        if (start == std::string::npos) continue;
+        if (start == std::string::npos) return;
         if (auto qr = remote_qr_of(std::string_view(address).substr(start), alt ? decode_references(*alt) : std::string{}))
             found.push_back(std::move(*qr));
-    }
+    });
     return found;
 }
 
