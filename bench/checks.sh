@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The document checks' cost on synthetic invoices of 10k and 100k lines (and the corpus, when
-# there): check_document against parse_ebelge, read_document with the checks against without.
+# The document checks' cost on synthetic invoices of 10k and 100k lines: check_document against
+# parse_ebelge, read_document with the checks against without, the floor of reading and parsing
+# alone, and the window's pair (read_document leaving the checks for check_document).
 # usage: bench/checks.sh [--quick]   (--quick skips the 100k-line invoice)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
