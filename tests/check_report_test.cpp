@@ -35,6 +35,9 @@ namespace checks = ebelge::checks;
 
 // A party name that would end the report's styles and run a script if it were taken as markup.
 const std::string kHostileName = R"(Kötü </style><script>document.body.innerHTML="ele geçti"</script> & <b>Ortak</b>)";
+// The same as the document's XML writes it.
+const std::string kHostileNameXml =
+    "Kötü &lt;/style&gt;&lt;script&gt;document.body.innerHTML=&quot;ele geçti&quot;&lt;/script&gt; &amp; &lt;b&gt;Ortak&lt;/b&gt;";
 
 std::string on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -203,7 +206,7 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
     std::string why;
     if (!engine_available(why)) GTEST_SKIP() << why;
     // A slip in the payable amount, and a seller's name that is markup.
-    const std::string hostile = edited("sample-invoice.xml", {{"Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.", kHostileName},
+    const std::string hostile = edited("sample-invoice.xml", {{"Anadolu Kırtasiye ve Ofis Malzemeleri Ticaret A.Ş.", kHostileNameXml},
                                                               {"9040.00</cbc:PayableAmount>", "9041.00</cbc:PayableAmount>"}});
     const std::string broken = (dir_ / "kirik.xml").string();
     std::ofstream(broken) << "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"><cbc:ID>";
@@ -249,7 +252,9 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
         for (const auto& f : findings.GetArray()) {
             const std::string sentence = flattened(f["text"].GetString());
             EXPECT_NE(text.find(sentence), std::string::npos) << file << ": " << sentence;
-            if (std::string(f["family"].GetString()) == "gib") EXPECT_NE(text.find(f["rule"].GetString()), std::string::npos);
+            if (std::string(f["family"].GetString()) == "gib") {
+                EXPECT_NE(text.find(f["rule"].GetString()), std::string::npos) << f["rule"].GetString();
+            }
             if (f.HasMember("declared") && f["declared"].IsString() && f.HasMember("computed") && f["computed"].IsString()) {
                 const std::string figures = std::string(": ") + f["declared"].GetString() + " · " +
                                             (std::string(f["family"].GetString()) == "layout" ? "Belgede" : "Hesaplanan") + ": " +
@@ -263,7 +268,10 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
     }
     EXPECT_EQ(records, files.size());
     // One section per document: its facts open with the kind and end with the status.
-    EXPECT_EQ(occurrences(text, " Durum "), sections) << text;
+    const std::regex status(" Durum (Hatalı|Uyarılı|Temiz|Okunamadı) ");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), status), std::sregex_iterator())),
+              sections)
+        << text;
     EXPECT_EQ(occurrences(text, "Belge türü "), files.size() - 1) << text;
     for (const char* number : {"TST2025000000001", "TLV2025000000042", "TSI2025000000001"}) {
         EXPECT_TRUE(std::regex_search(text, std::regex(std::string(R"(\d+\. )") + number + " Belge türü"))) << number;
@@ -272,7 +280,7 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
     if (!corpus_dir().empty()) {
         // GİB's samples: OTV's and ISTISNA-1's slips with both figures, the 17-character number.
         EXPECT_NE(text.find("Belgede: 9718.48 · Hesaplanan: 9716.46"), std::string::npos) << text;
-        EXPECT_NE(text.find("Belgede: 26475.00 · Hesaplanan: 22425.00"), std::string::npos) << text;
+        EXPECT_NE(text.find("Belgede: 26475 · Hesaplanan: 22425.00"), std::string::npos) << text;
         EXPECT_NE(text.find("InvoiceIDCheck"), std::string::npos) << text;
     }
     // Nothing beside the report: no temporary PDF, and the report's page removed from TMPDIR.

@@ -9,13 +9,14 @@ namespace ebelge::checks {
 namespace {
 
 // Print styles: A4 (the printer's margins come from the print setup), one page break before
-// each document that has something to say, figures that never split across pages.
+// each document that has something to say, figures that never split across pages. No ligatures:
+// the PDF's text is searched and copied as written ("firma", not "ﬁrma").
 constexpr std::string_view kStyles = R"css(
 @page { size: A4; }
 * { box-sizing: border-box; }
 html { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 body { margin: 0; font-family: "DejaVu Sans", "Noto Sans", "Liberation Sans", Arial, sans-serif; font-size: 9.5pt;
-       line-height: 1.4; color: #1b1f24; }
+       line-height: 1.4; color: #1b1f24; font-variant-ligatures: none; }
 h1 { font-size: 20pt; margin: 0 0 2mm; }
 h2 { font-size: 13pt; margin: 0 0 2mm; break-after: avoid; page-break-after: avoid; }
 h3 { font-size: 10.5pt; margin: 4mm 0 1.5mm; break-after: avoid; page-break-after: avoid; }
