@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,13 @@ namespace {
 constexpr std::chrono::seconds kBaseTimeLimit{60};
 constexpr std::chrono::milliseconds kTimePerDocument{250};
 
+// The non-empty parts, each once ("Müstahsil Makbuzu" is both a kind and a type's name).
 std::string joined(std::initializer_list<std::string_view> parts, std::string_view separator) {
     std::string out;
+    std::vector<std::string_view> taken;
     for (std::string_view part : parts) {
-        if (part.empty()) continue;
+        if (part.empty() || std::find(taken.begin(), taken.end(), part) != taken.end()) continue;
+        taken.push_back(part);
         if (!out.empty()) out += separator;
         out += part;
     }
