@@ -21,11 +21,14 @@
 
 #include "checks/report_html.hpp"
 #include "support/documents.hpp"
+#include "support/environment.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::testing::corpus_dir;
 using ebelge::testing::fixture;
+using ebelge::testing::on_path;
+using ebelge::testing::ScopedEnv;
 using ebelge::testing::ProcessResult;
 using ebelge::testing::run_process;
 
@@ -39,32 +42,7 @@ const std::string kHostileName = R"(Kötü </style><script>document.body.innerHT
 const std::string kHostileNameXml =
     "Kötü &lt;/style&gt;&lt;script&gt;document.body.innerHTML=&quot;ele geçti&quot;&lt;/script&gt; &amp; &lt;b&gt;Ortak&lt;/b&gt;";
 
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t start = 0; start <= rest.size();) {
-        const std::size_t colon = std::min(rest.find(':', start), rest.size());
-        const fs::path candidate = fs::path(rest.substr(start, colon - start)) / program;
-        if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = colon + 1;
-    }
-    return {};
-}
-
 const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Every run of white space as one space: pdftotext breaks lines where the page does.
 std::string flattened(const std::string& text) {

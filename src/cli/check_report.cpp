@@ -130,16 +130,9 @@ Result<Done> write_check_report(const std::vector<checks::ReportEntry>& entries,
         if (!folder.valid()) return HostError{ErrorCode::IoError, "Cannot open " + scratch.value().path() + ": " + std::strerror(errno)};
         if (auto written = write_private_file(folder.get(), "rapor.html", markup); !written) return std::move(written).take_error();
     }
-    std::optional<PrivateDisplay> display;
-    if (!has_display()) {
-        auto started = PrivateDisplay::start();
-        if (!started) {
-            return HostError{ErrorCode::IoError,
-                             "no graphical display: DISPLAY is not set and a private one could not be started (" +
-                                 started.error().message + "); the report is printed by the viewer's web engine, which needs one"};
-        }
-        display.emplace(std::move(started.value()));
-    }
+    auto found = display_for_viewers("the report is");
+    if (!found) return std::move(found).take_error();
+    std::optional<PrivateDisplay> display = std::move(found).value();
     BatchSettings settings;
     settings.viewer = viewer.value();
     if (display) settings.display = display->name();
