@@ -135,7 +135,7 @@ checks::Finding finding(checks::Family family, checks::Severity severity, std::s
 
 TEST(CheckReportHtml, ShowsOutsideTextAsTextAndPutsErrorsFirst) {
     std::vector<checks::ReportEntry> entries(4);
-    entries[0].file = "temiz.xml";
+    entries[0].file = "/belgeler/2026/arsiv.zip!mart/temiz.xml";
     entries[0].number = "AAA2026000000001";
     entries[1].file = "uyari.xml";
     entries[1].number = "BBB2026000000001";
@@ -177,6 +177,9 @@ TEST(CheckReportHtml, ShowsOutsideTextAsTextAndPutsErrorsFirst) {
     EXPECT_LT(errors, warnings);
     EXPECT_LT(warnings, clean);
     EXPECT_LT(html.find("bozuk.xml"), html.find("kotu&lt;script&gt;.xml"));
+    // The summary names a file without its folder; its section gives the whole path.
+    EXPECT_NE(html.find("<td class=\"file\">arsiv.zip!mart/temiz.xml</td>"), std::string::npos);
+    EXPECT_NE(html.find("<dd>/belgeler/2026/arsiv.zip!mart/temiz.xml</dd>"), std::string::npos);
     EXPECT_NE(html.find("4 belge:</strong> 1 hatalı, 1 uyarılı, 1 temiz, 1 okunamadı. Toplam 2 hata, 1 uyarı, 0 bilgi."), std::string::npos);
 }
 

@@ -27,6 +27,10 @@ thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 th, td { border-bottom: 0.3mm solid #c8cdd3; padding: 1.2mm 1.5mm; text-align: left; vertical-align: top; }
 th { background: #eef1f4; font-weight: bold; font-size: 8.5pt; }
+table.summary { table-layout: fixed; font-size: 8.5pt; }
+table.summary .order { width: 10mm; }
+table.summary .number { width: 40mm; word-break: break-all; }
+table.summary .state { width: 22mm; }
 td.count, th.count { text-align: right; white-space: nowrap; width: 12mm; }
 td.file, .file-name { word-break: break-all; color: #444; }
 td.count.nonzero-error { color: #b3261e; font-weight: bold; }
@@ -108,6 +112,13 @@ std::string turkish_date(const std::string& date) {
     const bool iso = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
                      std::all_of(date.begin(), date.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
     return iso ? date.substr(8, 2) + "." + date.substr(5, 2) + "." + date.substr(0, 4) : date;
+}
+
+// The summary names a file without its folder (its section gives the whole path): rows of one
+// line, which a page never cuts.
+std::string_view shown_name(std::string_view file) {
+    const std::size_t slash = file.rfind('/', file.find('!'));
+    return slash == std::string_view::npos ? file : file.substr(slash + 1);
 }
 
 std::string number_text(const ReportEntry& entry) { return entry.number.empty() ? "(numarasız)" : entry.number; }
@@ -280,14 +291,14 @@ std::string report_html(const std::vector<ReportEntry>& entries, const ReportHea
     out += ". Toplam " + std::to_string(total.errors) + " hata, " + std::to_string(total.warnings) + " uyarı, " +
            std::to_string(total.infos) + " bilgi.</p>";
 
-    out += "<table class=\"summary\"><thead><tr><th class=\"count\">Sıra</th><th>Belge No</th><th>Dosya</th><th>Durum</th>"
+    out += "<table class=\"summary\"><thead><tr><th class=\"count order\">Sıra</th><th class=\"number\">Belge No</th><th>Dosya</th><th class=\"state\">Durum</th>"
            "<th class=\"count\">Hata</th><th class=\"count\">Uyarı</th><th class=\"count\">Bilgi</th></tr></thead><tbody>";
     for (std::size_t k = 0; k < order.size(); ++k) {
         const ReportEntry& entry = entries[order[k]];
-        out += "<tr><td class=\"count\">" + std::to_string(k + 1) + "</td><td>";
+        out += "<tr><td class=\"count\">" + std::to_string(k + 1) + "</td><td class=\"number\">";
         out += unread(entry) ? "—" : escape_html(number_text(entry));
         out += "</td><td class=\"file\">";
-        out += escape_html(entry.file);
+        out += escape_html(shown_name(entry.file));
         out += "</td><td class=\"status ";
         out += status_class(entry);
         out += "\">";
