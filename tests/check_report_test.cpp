@@ -200,7 +200,7 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
     fs::create_directories(dir_ / "tmp");
     ScopedEnv scratch("TMPDIR", (dir_ / "tmp").c_str());
     const std::string report = (dir_ / "rapor.pdf").string();
-    std::vector<std::string> args = {"--json", "--report", report};
+    std::vector<std::string> args = {"--json", "--layout", "--report", report};
     args.insert(args.end(), files.begin(), files.end());
     const ProcessResult run = check(args);
     ASSERT_EQ(run.exit_code, 1) << run.err;  // findings with errors; the report itself was written
@@ -258,6 +258,8 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
         EXPECT_TRUE(std::regex_search(text, std::regex(std::string(R"(\d+\. )") + number + " Belge türü"))) << number;
     }
     EXPECT_NE(text.find("Belgede: 9041.00 · Hesaplanan: 9040.00"), std::string::npos) << text;
+    // --layout's findings are in it too: a document without its own page says so.
+    EXPECT_NE(text.find("Görünüm Belgenin kendi görünüm şablonu (XSLT) yok; resmi görünümü yapılamadı."), std::string::npos) << text;
     if (!corpus_dir().empty()) {
         // GİB's samples: OTV's and ISTISNA-1's slips with both figures, the 17-character number.
         EXPECT_NE(text.find("Belgede: 9718.48 · Hesaplanan: 9716.46"), std::string::npos) << text;
