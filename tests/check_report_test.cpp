@@ -178,8 +178,8 @@ TEST(CheckReportHtml, ShowsOutsideTextAsTextAndPutsErrorsFirst) {
     EXPECT_LT(warnings, clean);
     EXPECT_LT(html.find("bozuk.xml"), html.find("kotu&lt;script&gt;.xml"));
     // The summary names a file without its folder; its section gives the whole path.
-    EXPECT_NE(html.find("<td class=\"file\">arsiv.zip!mart/temiz.xml</td>"), std::string::npos);
-    EXPECT_NE(html.find("<dd>/belgeler/2026/arsiv.zip!mart/temiz.xml</dd>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"file\">arsiv.zip!mart/temiz.xml</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"value\">/belgeler/2026/arsiv.zip!mart/temiz.xml</span>"), std::string::npos);
     EXPECT_NE(html.find("4 belge:</strong> 1 hatalı, 1 uyarılı, 1 temiz, 1 okunamadı. Toplam 2 hata, 1 uyarı, 0 bilgi."), std::string::npos);
 }
 

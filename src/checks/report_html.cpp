@@ -22,19 +22,18 @@ h2 { font-size: 13pt; margin: 0 0 2mm; break-after: avoid; page-break-after: avo
 h3 { font-size: 10.5pt; margin: 4mm 0 1.5mm; break-after: avoid; page-break-after: avoid; }
 .meta { margin: 0 0 1mm; color: #444; }
 .totals { margin: 4mm 0 3mm; }
-table { border-collapse: collapse; width: 100%; }
-thead { display: table-header-group; }
-tr { break-inside: avoid; page-break-inside: avoid; }
-th, td { border-bottom: 0.3mm solid #c8cdd3; padding: 1.2mm 1.5mm; text-align: left; vertical-align: top; }
-th { background: #eef1f4; font-weight: bold; font-size: 8.5pt; }
-table.summary { table-layout: fixed; font-size: 8.5pt; }
-table.summary .order { width: 10mm; }
-table.summary .number { width: 40mm; word-break: break-all; }
-table.summary .state { width: 22mm; }
-td.count, th.count { text-align: right; white-space: nowrap; width: 12mm; }
-td.file, .file-name { word-break: break-all; color: #444; }
-td.count.nonzero-error { color: #b3261e; font-weight: bold; }
-td.count.nonzero-warning { color: #8a5300; font-weight: bold; }
+.summary { font-size: 8.5pt; }
+.row { display: block; break-inside: avoid; page-break-inside: avoid; border-bottom: 0.3mm solid #c8cdd3; }
+.row > span { display: inline-block; vertical-align: top; padding: 1.2mm 1.5mm; }
+.row.head { background: #eef1f4; font-weight: bold; }
+.order { width: 6%; text-align: right; }
+.number { width: 22%; word-break: break-all; }
+.file { width: 42%; word-break: break-all; color: #444; }
+.row.head .file { color: inherit; }
+.state { width: 12%; }
+.count { width: 6%; text-align: right; white-space: nowrap; }
+.count.nonzero-error { color: #b3261e; font-weight: bold; }
+.count.nonzero-warning { color: #8a5300; font-weight: bold; }
 .status { font-weight: bold; white-space: nowrap; }
 .status-errors, .status-unread { color: #b3261e; }
 .status-warnings { color: #8a5300; }
@@ -42,13 +41,15 @@ td.count.nonzero-warning { color: #8a5300; font-weight: bold; }
 section.document { padding-top: 1mm; margin-top: 8mm; }
 section.document.breaks { break-before: page; page-break-before: always; margin-top: 0; }
 section.document.clean { break-inside: avoid; page-break-inside: avoid; }
-dl.facts { display: grid; grid-template-columns: 28mm 1fr; gap: 0.6mm 3mm; margin: 0 0 2mm; }
-dl.facts dt { color: #555; }
-dl.facts dd { margin: 0; }
+.facts { margin: 0 0 2mm; }
+.fact { display: block; break-inside: avoid; page-break-inside: avoid; margin: 0 0 0.6mm; }
+.fact > span { display: inline-block; vertical-align: top; }
+.fact .label { width: 28mm; color: #555; }
+.fact .value { width: calc(100% - 29mm); word-break: break-word; }
 .unread { border-left: 1.2mm solid #b3261e; background: #fbeceb; padding: 2mm 3mm; }
 .clean-note { color: #1e6b34; margin: 1mm 0; }
 ol.findings { list-style: none; margin: 0; padding: 0; }
-li.finding { break-inside: avoid; page-break-inside: avoid; border-left: 1.2mm solid #c8cdd3; padding: 1.2mm 0 1.2mm 3mm;
+li.finding { display: block; break-inside: avoid; page-break-inside: avoid; border-left: 1.2mm solid #c8cdd3; padding: 1.2mm 0 1.2mm 3mm;
              margin: 0 0 1.8mm; }
 li.finding.error { border-left-color: #b3261e; background: #fdf3f2; }
 li.finding.warning { border-left-color: #d08a00; background: #fff8ea; }
@@ -124,23 +125,23 @@ std::string_view shown_name(std::string_view file) {
 std::string number_text(const ReportEntry& entry) { return entry.number.empty() ? "(numarasız)" : entry.number; }
 
 void append_counts(std::string& out, std::size_t value, std::string_view kind) {
-    out += "<td class=\"count";
+    out += "<span class=\"count";
     if (value > 0 && kind != "info") {
         out += " nonzero-";
         out += kind;
     }
     out += "\">";
     out += std::to_string(value);
-    out += "</td>";
+    out += "</span>";
 }
 
 void append_fact(std::string& out, std::string_view label, const std::string& value) {
     if (value.empty()) return;
-    out += "<dt>";
+    out += "<div class=\"fact\"><span class=\"label\">";
     out += label;
-    out += "</dt><dd>";
+    out += "</span><span class=\"value\">";
     out += escape_html(value);
-    out += "</dd>";
+    out += "</span></div>";
 }
 
 void append_finding(std::string& out, const Finding& f) {
@@ -191,13 +192,13 @@ void append_section(std::string& out, const ReportEntry& entry, std::size_t posi
     out += std::to_string(position);
     out += ". ";
     out += unread(entry) ? "Dosya okunamadı" : escape_html(number_text(entry));
-    out += "</h2><dl class=\"facts\">";
+    out += "</h2><div class=\"facts\">";
     append_fact(out, "Belge türü", entry.kind);
     append_fact(out, "Dosya", entry.file);
     append_fact(out, "Satıcı", entry.seller);
     append_fact(out, "Alıcı", entry.buyer);
     append_fact(out, "Tarih", turkish_date(entry.issue_date));
-    out += "<dt>Durum</dt><dd><span class=\"status ";
+    out += "<div class=\"fact\"><span class=\"label\">Durum</span><span class=\"value\"><span class=\"status ";
     out += status_class(entry);
     out += "\">";
     out += status_text(entry);
@@ -207,7 +208,7 @@ void append_section(std::string& out, const ReportEntry& entry, std::size_t posi
         out += " — " + std::to_string(c.errors) + " hata, " + std::to_string(c.warnings) + " uyarı, " +
                std::to_string(c.infos) + " bilgi";
     }
-    out += "</dd></dl>";
+    out += "</span></div></div>";
     if (unread(entry)) {
         out += "<p class=\"unread\">";
         out += escape_html(entry.error);
@@ -291,30 +292,32 @@ std::string report_html(const std::vector<ReportEntry>& entries, const ReportHea
     out += ". Toplam " + std::to_string(total.errors) + " hata, " + std::to_string(total.warnings) + " uyarı, " +
            std::to_string(total.infos) + " bilgi.</p>";
 
-    out += "<table class=\"summary\"><thead><tr><th class=\"count order\">Sıra</th><th class=\"number\">Belge No</th><th>Dosya</th><th class=\"state\">Durum</th>"
-           "<th class=\"count\">Hata</th><th class=\"count\">Uyarı</th><th class=\"count\">Bilgi</th></tr></thead><tbody>";
+    // Rows as plain blocks on fixed columns: WebKit keeps a block whole on a sheet, not a table row.
+    out += "<div class=\"summary\"><div class=\"row head\"><span class=\"order\">Sıra</span><span class=\"number\">Belge No</span>"
+           "<span class=\"file\">Dosya</span><span class=\"state\">Durum</span><span class=\"count\">Hata</span>"
+           "<span class=\"count\">Uyarı</span><span class=\"count\">Bilgi</span></div>";
     for (std::size_t k = 0; k < order.size(); ++k) {
         const ReportEntry& entry = entries[order[k]];
-        out += "<tr><td class=\"count\">" + std::to_string(k + 1) + "</td><td class=\"number\">";
+        out += "<div class=\"row\"><span class=\"order\">" + std::to_string(k + 1) + "</span><span class=\"number\">";
         out += unread(entry) ? "—" : escape_html(number_text(entry));
-        out += "</td><td class=\"file\">";
+        out += "</span><span class=\"file\">";
         out += escape_html(shown_name(entry.file));
-        out += "</td><td class=\"status ";
+        out += "</span><span class=\"state status ";
         out += status_class(entry);
         out += "\">";
         out += status_text(entry);
-        out += "</td>";
+        out += "</span>";
         if (unread(entry)) {
-            out += "<td class=\"count\">—</td><td class=\"count\">—</td><td class=\"count\">—</td>";
+            out += "<span class=\"count\">—</span><span class=\"count\">—</span><span class=\"count\">—</span>";
         } else {
             const Counts c = count_findings(entry.report);
             append_counts(out, c.errors, "error");
             append_counts(out, c.warnings, "warning");
             append_counts(out, c.infos, "info");
         }
-        out += "</tr>";
+        out += "</div>";
     }
-    out += "</tbody></table>";
+    out += "</div>";
 
     for (std::size_t k = 0; k < order.size(); ++k) append_section(out, entries[order[k]], k + 1);
     out += "</body></html>\n";
