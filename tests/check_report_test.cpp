@@ -259,7 +259,7 @@ TEST_F(CheckReportCli, PrintsEveryFindingOfEveryDocumentInItsOwnSection) {
     }
     EXPECT_NE(text.find("Belgede: 9041.00 · Hesaplanan: 9040.00"), std::string::npos) << text;
     // --layout's findings are in it too: a document without its own page says so.
-    EXPECT_NE(text.find("Görünüm Belgenin kendi görünüm şablonu (XSLT) yok; resmi görünümü yapılamadı."), std::string::npos) << text;
+    EXPECT_NE(text.find("Görünüm Belgenin kendi görünüm şablonu yok; denetlenecek resmi görünümü yok"), std::string::npos) << text;
     if (!corpus_dir().empty()) {
         // GİB's samples: OTV's and ISTISNA-1's slips with both figures, the 17-character number.
         EXPECT_NE(text.find("Belgede: 9718.48 · Hesaplanan: 9716.46"), std::string::npos) << text;

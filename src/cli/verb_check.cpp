@@ -54,15 +54,6 @@ std::string finding_text(const Finding& f) {
     return line;
 }
 
-// The Turkish sentence of a page that was not made: the engine's reason is English, except for
-// the common one said here in Turkish.
-std::string page_not_made_text(const std::string& error) {
-    if (error == "The document has no stylesheet of its own, so it has no official view") {
-        return "Belgenin kendi görünüm şablonu (XSLT) yok; resmi görünümü yapılamadı.";
-    }
-    return "Resmi görünüm yapılamadı: " + error;
-}
-
 void draw_progress(std::size_t done, std::size_t total) {
     constexpr std::size_t width = 30;
     const std::size_t filled = total == 0 ? width : done * width / total;
@@ -179,7 +170,7 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                         } else {
                             report.findings.push_back(checks::layout::layout_finding(
                                 "PageNotMade", checks::Severity::Info, "The official page could not be made: " + layouts[printed]->error,
-                                page_not_made_text(layouts[printed]->error), "(resmi görünüm)"));
+                                "Resmi görünüm yapılamadı: " + layouts[printed]->error, "(resmi görünüm)"));
                         }
                     }
                     if (report.status() == checks::Status::Errors) status = kExitFailed;
