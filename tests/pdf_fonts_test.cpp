@@ -159,15 +159,20 @@ Gray read_pgm(const fs::path& path) {
 
 // Sheets rendered at `dpi`, in gray, one image per page.
 std::vector<Gray> render(const fs::path& pdf, const fs::path& stem, int dpi) {
-    run_process({on_path("pdftoppm"), "-r", std::to_string(dpi), "-gray", pdf.string(), stem.string()});
-    std::vector<fs::path> sheets;
-    for (const auto& entry : fs::directory_iterator(stem.parent_path())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(stem.filename().string() + "-", 0) == 0 && entry.path().extension() == ".pgm") {
-            sheets.push_back(entry.path());
+    const auto sheets_now = [&] {
+        std::vector<fs::path> sheets;
+        for (const auto& entry : fs::directory_iterator(stem.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(stem.filename().string() + "-", 0) == 0 && entry.path().extension() == ".pgm") {
+                sheets.push_back(entry.path());
+            }
         }
-    }
-    std::sort(sheets.begin(), sheets.end());
+        std::sort(sheets.begin(), sheets.end());
+        return sheets;
+    };
+    for (const fs::path& old : sheets_now()) fs::remove(old);
+    run_process({on_path("pdftoppm"), "-r", std::to_string(dpi), "-gray", pdf.string(), stem.string()});
+    const std::vector<fs::path> sheets = sheets_now();
     std::vector<Gray> images;
     for (const fs::path& sheet : sheets) images.push_back(read_pgm(sheet));
     return images;
@@ -320,51 +325,59 @@ TEST_F(PdfFonts, CorpusPagesShrinkAndStillReadDecodeAndLookTheSame) {
     if (::access(viewer.c_str(), X_OK) != 0) GTEST_SKIP() << "the viewer is not built beside the CLI: skipped";
     if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "neither a display nor Xvfb: skipped";
     const struct {
+        const char* view;
         const char* file;
         const char* number;
-        const char* view;
         bool qr;
     } cases[] = {
-        {"invoice-temel-iade-xslt-signed-YCO2024000000002.xml", "YCO2024000000002", "official", true},
-        {"despatch-temel-sevk-xslt-signed-KYI2025000001098.xml", "KYI2025000001098", "official", true},
-        {"invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml", "ZEA2025000009360", "official", false},
-        {"invoice-temel-iade-xslt-signed-YCO2024000000002.xml", "YCO2024000000002", "detailed", false},
+        {"official", "invoice-temel-iade-xslt-signed-YCO2024000000002.xml", "YCO2024000000002", true},
+        {"official", "despatch-temel-sevk-xslt-signed-KYI2025000001098.xml", "KYI2025000001098", true},
+        {"official", "invoice-ticari-satis-182lines-xslt-signed-ZEA2025000009360.xml", "ZEA2025000009360", false},  // 8 pages
+        {"detailed", "invoice-temel-iade-xslt-signed-YCO2024000000002.xml", "YCO2024000000002", false},
     };
-    const auto print = [&](const char* view, const std::string& file, const fs::path& out, bool whole_fonts) {
-        fs::create_directories(out);
-        const std::string command = std::string(whole_fonts ? "TELVARO_EBELGE_PDF_WHOLE_FONTS=1 " : "") + "exec \"$0\" pdf --view \"$1\" \"$2\" -o \"$3\"";
-        const auto run = run_process({"/bin/sh", "-c", command, EBELGE_CLI_PATH, view, file, out.string()});
-        ASSERT_EQ(run.exit_code, 0) << run.err;
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " (" + c.view + ")");
-        const std::string file = ebelge::testing::corpus_file(c.file);
-        print(c.view, file, dir_ / "whole", true);
-        print(c.view, file, dir_ / "lean", false);
-        const fs::path before = dir_ / "whole" / (std::string(c.number) + ".pdf");
-        const fs::path after = dir_ / "lean" / (std::string(c.number) + ".pdf");
-        ASSERT_TRUE(fs::exists(before) && fs::exists(after));
-        // The engine's whole fonts weigh hundreds of kilobytes each.
-        EXPECT_LT(fs::file_size(after) * 4, fs::file_size(before)) << fs::file_size(after) << " of " << fs::file_size(before);
-        expect_same_page(before, after, 150);
-        EXPECT_NE(text_of(after).find(c.number), std::string::npos);
-        const auto fonts = fonts_of(after);
-        EXPECT_FALSE(fonts.empty());
-        for (const auto& row : fonts) {
-            ASSERT_GE(row.size(), 6u);
-            EXPECT_EQ(row[3], "yes") << row[0];  // embedded
-            EXPECT_EQ(row[5], "yes") << row[0];  // with its Unicode map
+    // Each view's documents printed twice: as the engine wrote them, and as we save them.
+    for (const std::string view : {"official", "detailed"}) {
+        for (const bool whole : {true, false}) {
+            const fs::path out = dir_ / view / (whole ? "whole" : "lean");
+            fs::create_directories(out);
+            std::vector<std::string> command = {"/bin/sh", "-c", std::string(whole ? "TELVARO_EBELGE_PDF_WHOLE_FONTS=1 " : "") +
+                                                                     "exec \"$0\" pdf --view \"$@\"",
+                                                EBELGE_CLI_PATH, view, "-o", out.string()};
+            for (const auto& c : cases) {
+                if (c.view == view) command.push_back(ebelge::testing::corpus_file(c.file));
+            }
+            const auto run = run_process(command);
+            ASSERT_EQ(run.exit_code, 0) << run.err;
         }
-        if (c.qr) {
-            const fs::path sheet = dir_ / "qr";
-            run_process({on_path("pdftoppm"), "-r", "150", "-gray", "-f", "1", "-l", "1", "-singlefile", after.string(),
-                         sheet.string()});
-            const std::string code =
-                run_process({on_path("zbarimg"), "-q", "--raw", "-Sdisable", "-Sqrcode.enable", sheet.string() + ".pgm"}).out;
-            EXPECT_NE(code.find(c.number), std::string::npos) << code;
+    }
+    {
+        for (const auto& c : cases) {
+            const std::string view = c.view;
+            SCOPED_TRACE(std::string(c.number) + " (" + view + ")");
+            const fs::path before = dir_ / view / "whole" / (std::string(c.number) + ".pdf");
+            const fs::path after = dir_ / view / "lean" / (std::string(c.number) + ".pdf");
+            ASSERT_TRUE(fs::exists(before) && fs::exists(after));
+            // The engine's whole fonts weigh hundreds of kilobytes each.
+            EXPECT_LT(fs::file_size(after) * 4, fs::file_size(before))
+                << fs::file_size(after) << " of " << fs::file_size(before);
+            expect_same_page(before, after, 150);
+            EXPECT_NE(text_of(after).find(c.number), std::string::npos);
+            const auto fonts = fonts_of(after);
+            EXPECT_FALSE(fonts.empty());
+            for (const auto& row : fonts) {
+                ASSERT_GE(row.size(), 6u);
+                EXPECT_EQ(row[3], "yes") << row[0];  // embedded
+                EXPECT_EQ(row[5], "yes") << row[0];  // with its Unicode map
+            }
+            if (c.qr) {
+                const fs::path sheet = dir_ / "qr";
+                run_process({on_path("pdftoppm"), "-r", "150", "-gray", "-f", "1", "-l", "1", "-singlefile",
+                             after.string(), sheet.string()});
+                const std::string code = run_process({on_path("zbarimg"), "-q", "--raw", "-Sdisable", "-Sqrcode.enable",
+                                                      sheet.string() + ".pgm"})
+                                             .out;
+                EXPECT_NE(code.find(c.number), std::string::npos) << code;
+            }
         }
-        fs::remove_all(dir_ / "whole");
-        fs::remove_all(dir_ / "lean");
-        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
     }
 }

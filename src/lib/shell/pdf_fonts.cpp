@@ -16,12 +16,15 @@
 #include <vector>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "io/atomic_file.hpp"
@@ -115,10 +118,9 @@ std::optional<std::string> cut_program(const std::string& program, const std::se
     return std::string(data, length);
 }
 
-std::string stream_bytes(Handle stream) {
-    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-}
+std::string decoded(Handle stream);
+std::optional<std::string> try_decoded(Handle stream);
+std::string stored_form(Handle stream);
 
 // Reads every content stream of the document and records, per embedded TrueType program,
 // the glyphs shown from it.
@@ -205,7 +207,7 @@ private:
                 Handle map = descendant.getKey("/CIDToGIDMap");
                 if (map.isStream()) {
                     plan.identity_map = false;
-                    plan.cid_to_gid = stream_bytes(map);
+                    plan.cid_to_gid = decoded(map);
                 } else if (!map.isNull() && !map.isNameAndEquals("/Identity")) {
                     composite_truetype = false;
                 }
@@ -272,17 +274,76 @@ private:
     std::vector<QPDFObjGen> open_forms_;                       // the forms being read, to stop a cycle
 };
 
-// One content stream's operators, with the font in effect kept through q/Q.
-struct GlyphCensus::Walk : QPDFObjectHandle::ParserCallbacks {
+// One content stream read token by token (far cheaper than building an object per operand),
+// with the font in effect kept through q/Q.
+struct GlyphCensus::Walk {
+    // What the operators below read of their operands.
+    struct Operand {
+        QPDFTokenizer::token_type_e type;
+        std::string value;                 // a name's or a string's
+        std::vector<std::string> strings;  // an array's strings, for TJ
+    };
+
     Walk(GlyphCensus& census, Handle resources, std::optional<Handle> font)
         : census(census), resources(std::move(resources)), font(std::move(font)) {}
 
-    void handleObject(QPDFObjectHandle object) override {
-        if (!object.isOperator()) {
-            operands.push_back(object);
-            return;
+    void read(const std::string& content) {
+        const auto input = std::make_shared<BufferInputSource>("content stream", content);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        int depth = 0;  // within arrays and dictionaries
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content stream", true);
+            switch (token.getType()) {
+            case QPDFTokenizer::tt_eof:
+                return;
+            case QPDFTokenizer::tt_bad:
+                throw Unaccountable{"a content stream that cannot be read: " + token.getErrorMessage()};
+            case QPDFTokenizer::tt_array_open:
+            case QPDFTokenizer::tt_dict_open:
+                if (depth++ == 0) operands.push_back({token.getType(), {}, {}});
+                break;
+            case QPDFTokenizer::tt_array_close:
+            case QPDFTokenizer::tt_dict_close:
+                if (depth > 0) --depth;
+                break;
+            case QPDFTokenizer::tt_string:
+                if (depth == 0) {
+                    operands.push_back({token.getType(), token.getValue(), {}});
+                } else if (operands.back().type == QPDFTokenizer::tt_array_open) {
+                    operands.back().strings.push_back(token.getValue());
+                }
+                break;
+            case QPDFTokenizer::tt_word:
+                if (depth != 0) throw Unaccountable{"an operator within an array"};
+                if (token.getValue() == "ID") {
+                    // An inline image's data, up to its EI: one byte of white space, then data.
+                    char space = 0;
+                    input->read(&space, 1);
+                    tokenizer.expectInlineImage(input);
+                    if (tokenizer.readToken(input, "content stream", true).getType() == QPDFTokenizer::tt_bad) {
+                        throw Unaccountable{"an inline image without its end"};
+                    }
+                } else {
+                    operate(token.getValue());
+                }
+                operands.clear();
+                break;
+            default:
+                if (depth == 0) operands.push_back({token.getType(), token.getValue(), {}});
+                break;
+            }
         }
-        const std::string op = object.getOperatorValue();
+    }
+
+    // The last operand if it is of `type`.
+    const Operand* last(QPDFTokenizer::token_type_e type, std::size_t back = 1) const {
+        if (operands.size() < back) return nullptr;
+        const Operand& operand = operands[operands.size() - back];
+        return operand.type == type ? &operand : nullptr;
+    }
+
+    void operate(const std::string& op) {
         if (op == "q") {
             saved.push_back(font);
         } else if (op == "Q") {
@@ -291,14 +352,15 @@ struct GlyphCensus::Walk : QPDFObjectHandle::ParserCallbacks {
                 saved.pop_back();
             }
         } else if (op == "Tf") {
-            if (operands.size() < 2 || !operands[operands.size() - 2].isName()) throw Unaccountable{"a malformed Tf"};
-            font = resource("/Font", operands[operands.size() - 2].getName());
+            const Operand* name = last(QPDFTokenizer::tt_name, 2);
+            if (name == nullptr) throw Unaccountable{"a malformed Tf"};
+            font = resource("/Font", name->value);
             if (!font->isDictionary()) throw Unaccountable{"a font missing from its resources"};
             census.plan_for(*font);
         } else if (op == "gs") {
-            if (!operands.empty() && operands.back().isName()) {
-                Handle state = resource("/ExtGState", operands.back().getName());
-                Handle set = state.isDictionary() ? state.getKey("/Font") : Handle();
+            if (const Operand* name = last(QPDFTokenizer::tt_name)) {
+                Handle state = resource("/ExtGState", name->value);
+                Handle set = state.isDictionary() ? state.getKey("/Font") : Handle::newNull();
                 if (set.isArray() && set.getArrayNItems() >= 1) {
                     font = set.getArrayItem(0);
                     if (!font->isDictionary()) throw Unaccountable{"a graphics state naming no font"};
@@ -306,25 +368,20 @@ struct GlyphCensus::Walk : QPDFObjectHandle::ParserCallbacks {
                 }
             }
         } else if (op == "Tj" || op == "'" || op == "\"") {
-            if (!operands.empty() && operands.back().isString()) show(operands.back().getStringValue());
+            if (const Operand* text = last(QPDFTokenizer::tt_string)) show(text->value);
         } else if (op == "TJ") {
-            if (!operands.empty() && operands.back().isArray()) {
-                for (Handle item : operands.back().aitems()) {
-                    if (item.isString()) show(item.getStringValue());
-                }
+            if (const Operand* array = last(QPDFTokenizer::tt_array_open)) {
+                for (const std::string& text : array->strings) show(text);
             }
         } else if (op == "Do") {
-            if (!operands.empty() && operands.back().isName()) {
-                Handle drawn = resource("/XObject", operands.back().getName());
+            if (const Operand* name = last(QPDFTokenizer::tt_name)) {
+                Handle drawn = resource("/XObject", name->value);
                 if (drawn.isStream() && drawn.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
                     census.walk_form(drawn, resources, font);
                 }
             }
         }
-        operands.clear();
     }
-
-    void handleEOF() override {}
 
     Handle resource(const char* category, const std::string& name) {
         if (!resources.isDictionary()) return Handle::newNull();
@@ -341,17 +398,40 @@ struct GlyphCensus::Walk : QPDFObjectHandle::ParserCallbacks {
     Handle resources;
     std::optional<Handle> font;
     std::vector<std::optional<Handle>> saved;
-    std::vector<Handle> operands;
+    std::vector<Operand> operands;
 };
 
+std::optional<std::string> try_decoded(Handle stream) {
+    std::string bytes;
+    Pl_String sink("stream data", nullptr, bytes);
+    bool filtered = false;
+    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true) || !filtered) return std::nullopt;
+    return bytes;
+}
+
+std::string decoded(Handle stream) {
+    std::optional<std::string> bytes = try_decoded(stream);
+    if (!bytes) throw Unaccountable{"a stream that cannot be decoded"};
+    return std::move(*bytes);
+}
+
+// Copies of one program are alike byte for byte as stored, filters included: no need to decode
+// every copy to find them.
+std::string stored_form(Handle stream) {
+    const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+    Handle dict = stream.getDict();
+    return dict.getKey("/Filter").unparse() + dict.getKey("/DecodeParms").unparse() + "\n" +
+           std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+}
+
 void GlyphCensus::walk_page(QPDFPageObjectHelper& page, Handle resources) {
-    Walk walk(*this, resources, std::nullopt);
-    page.parseContents(&walk);
+    std::string content;
+    for (Handle stream : page.getPageContents()) content += decoded(stream) + "\n";
+    Walk(*this, resources, std::nullopt).read(content);
 }
 
 void GlyphCensus::walk_stream(Handle stream, Handle resources, std::optional<Handle> font) {
-    Walk walk(*this, resources, font);
-    stream.parseAsContents(&walk);
+    Walk(*this, resources, std::move(font)).read(decoded(stream));
 }
 
 void GlyphCensus::walk_form(Handle form, Handle inherited, std::optional<Handle> font) {
@@ -391,8 +471,8 @@ Result<PdfFontsReport> subset_pdf_fonts(const std::string& path) {
 
         // Identical programs embedded more than once become one, shown with all their glyphs.
         std::map<std::string, std::vector<Program*>> copies;
-        for (auto& [id, program] : census.programs()) copies[stream_bytes(program.stream)].push_back(&program);
-        for (auto& [bytes, group] : copies) {
+        for (auto& [id, program] : census.programs()) copies[stored_form(program.stream)].push_back(&program);
+        for (auto& [stored, group] : copies) {
             Program& kept = *group.front();
             for (std::size_t i = 1; i < group.size(); ++i) {
                 kept.glyphs.insert(group[i]->glyphs.begin(), group[i]->glyphs.end());
@@ -402,8 +482,10 @@ Result<PdfFontsReport> subset_pdf_fonts(const std::string& path) {
                 ++report.programs_merged;
             }
             if (kept.keep_whole || !kept.shown) continue;
-            const std::optional<std::string> cut = cut_program(bytes, kept.glyphs);
-            if (!cut || cut->size() >= bytes.size()) continue;
+            const std::optional<std::string> bytes = try_decoded(kept.stream);
+            if (!bytes) continue;
+            const std::optional<std::string> cut = cut_program(*bytes, kept.glyphs);
+            if (!cut || cut->size() >= bytes->size()) continue;
             kept.stream.replaceStreamData(*cut, Handle::newNull(), Handle::newNull());
             kept.stream.getDict().replaceKey("/Length1", Handle::newInteger(static_cast<long long>(cut->size())));
             ++report.programs_cut;
