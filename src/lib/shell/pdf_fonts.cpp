@@ -491,7 +491,9 @@ Result<PdfFontsReport> subset_pdf_fonts(const std::string& path) {
             ++report.programs_cut;
         }
 
-        Pl_Flate::setCompressionLevel(9);
+        // Set once, before any file is written, whichever thread writes first.
+        static const bool level_set = (Pl_Flate::setCompressionLevel(9), true);
+        (void)level_set;
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);

@@ -24,7 +24,7 @@ struct PdfFontsReport {
 // encoding, a text operator with no font set, a form a viewer may fill in) keeps its program
 // whole; when the rewrite would not be smaller the file is left alone. Failures are values:
 // IO_ERROR when the file cannot be read or replaced, UNSUPPORTED when it is no PDF the pass
-// can read.
+// can read. Runs on any thread; calls on different files do not meet.
 Result<PdfFontsReport> subset_pdf_fonts(const std::string& path);
 
 }  // namespace ebelge::shell
