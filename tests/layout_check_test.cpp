@@ -141,6 +141,14 @@ TEST(Karekod, FiguresCompareByValue) {
     EXPECT_TRUE(same_amount(" 1754.38596", "1754.386"));  // the QR rounded to the cent
     EXPECT_FALSE(same_amount("1515.73", "1415.73"));
     EXPECT_FALSE(same_amount("1415.74", "1415.73"));
+    // Grouped in thousands, as a stylesheet's format-number writes it; a lone separator stays decimal.
+    EXPECT_TRUE(same_amount("4.448.299,21", "4448299.21"));
+    EXPECT_TRUE(same_amount("4,448,299.21", "4448299.21"));
+    EXPECT_TRUE(same_amount("1.234.567", "1234567"));
+    EXPECT_TRUE(same_amount("-1.515,73", "-1515.73"));
+    EXPECT_FALSE(same_amount("1.234", "1234"));
+    EXPECT_FALSE(same_amount("12.34.567,00", "1234567"));
+    EXPECT_FALSE(same_amount("4.448.299,21", "4448299.22"));
     EXPECT_TRUE(same_rate("18", "18.00"));
     EXPECT_FALSE(same_rate("18", "8"));
     EXPECT_EQ(turkish_amount("1515.73"), "1.515,73");
@@ -240,6 +248,50 @@ TEST(LayoutCheck, FixturePagesGiveTheirFindingsAndTruthfulOnesNone) {
     // Unsettled (its canvas still blank), the page shows no QR code at all.
     const FixturePage truthful = fixture_page(PageVariant::Truthful);
     EXPECT_EQ(summary(check(truthful, truthful.unsettled)), std::vector<std::string>{"info QrMissing: Resmi görünümde karekod yok"});
+}
+
+// A page that would fetch its QR code from the issuer's server: nothing is fetched, the finding says
+// so, and the text the address asks for is compared like a code on the page.
+TEST(LayoutCheck, RemoteQrPicturesAreNamedAndTheirAddressCompared) {
+    const FixturePage page = fixture_page(PageVariant::Truthful);
+    const std::string canvas = "<canvas id=\"qrcode\" width=\"140\" height=\"140\"></canvas>";
+    auto with_picture = [&](const std::string& src, const std::string& alt = "qrcode") {
+        std::string shown = page.unsettled;
+        shown.replace(shown.find(canvas), canvas.size(), "<img alt=\"" + alt + "\" width=\"100px\" src=\"" + src + "\">");
+        return shown;
+    };
+    auto quoted = [](std::string text) {  // as an HTML serialiser writes it in an attribute
+        std::string out;
+        for (char c : text) out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+        return out;
+    };
+    std::string qr = ebelge::testing::layout_qr_text(PageVariant::Truthful);
+    const std::string remote = "info QrRemote: Karekod, sayfaya qr.example.com adresinden yüklenen bir resim; görüntüleyici dışarıdan "
+                               "bir şey yüklemediği için gösterilmiyor ve basılmıyor";
+    const std::string compared = remote + ". Adresteki içerik belgeyle karşılaştırıldı";
+    EXPECT_EQ(summary(check(page, with_picture("https://qr.example.com/qr?size=100&amp;data=" + quoted(qr)))),
+              std::vector<std::string>{compared});
+    // Percent-escaped, grouped in thousands, an '&' in a text: the same figures.
+    std::string grouped = qr;
+    const std::string payable = "\"odenecek\":\"1415.73\"";
+    ASSERT_NE(grouped.find(payable), std::string::npos) << grouped;
+    grouped.replace(grouped.find(payable), payable.size(), "\"odenecek\":\"1.415,73\",\"not\":\"A & B\"");
+    std::string escaped;
+    for (char c : grouped) {
+        static const char* hex = "0123456789ABCDEF";
+        if (c == '{' || c == '}' || c == '"' || c == ' ') escaped += std::string("%") + hex[(c >> 4) & 15] + hex[c & 15];
+        else escaped += c;
+    }
+    EXPECT_EQ(summary(check(page, with_picture("https://qr.example.com/qr?data=" + quoted(escaped)))), std::vector<std::string>{compared});
+    // Another payable amount in the address is an error, as on the page.
+    std::string altered = grouped;
+    altered.replace(altered.find("1.415,73"), 8, "1.515,73");
+    EXPECT_EQ(summary(check(page, with_picture("https://qr.example.com/qr?data=" + quoted(altered)))),
+              (std::vector<std::string>{compared, "error QrPayable: Karekoddaki ödenecek tutar 1.515,73 TRY, belgede 1.415,73 TRY"}));
+    // An address without the content: named alone. A picture that is no QR code: no such finding.
+    EXPECT_EQ(summary(check(page, with_picture("https://qr.example.com/img/1234.png"))), std::vector<std::string>{remote});
+    EXPECT_EQ(summary(check(page, with_picture("https://cdn.example.com/logo.png", "Logo"))),
+              std::vector<std::string>{"info QrMissing: Resmi görünümde karekod yok"});
 }
 
 TEST(LayoutCheck, EveryComparedValueNamesBothFigures) {

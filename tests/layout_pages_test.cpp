@@ -14,11 +14,13 @@
 #include <sstream>
 
 #include "support/documents.hpp"
+#include "support/files.hpp"
 #include "support/layout_fixtures.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
 using ebelge::testing::run_process;
+using ebelge::testing::read_file;
 
 namespace {
 
@@ -205,6 +207,12 @@ TEST_F(LayoutPages, CheckWithLayoutAddsThePagesFindingsAndWithoutItSaysSoOnce) {
     const auto with = run_process({EBELGE_CLI_PATH, "check", "--json", "--layout", altered.string()});
     EXPECT_EQ(with.exit_code, 1);
     EXPECT_NE(with.out.find(R"~("rule":"QrPayable","family":"layout","severity":"error")~"), std::string::npos) << with.out << with.err;
+    // A document without a stylesheet of its own has no page: said in Turkish, as a note.
+    const fs::path plain = dir_ / "sablonsuz.xml";
+    std::ofstream(plain) << read_file(fs::path(EBELGE_FIXTURES_DIR) / "sample-invoice.xml");
+    const auto no_page = run_process({EBELGE_CLI_PATH, "check", "--layout", plain.string()});
+    EXPECT_NE(no_page.out.find("info NoOfficialPage at (resmi görünüm): The document has no stylesheet of its own"), std::string::npos)
+        << no_page.out << no_page.err;
     const auto without = run_process({EBELGE_CLI_PATH, "check", "--json", altered.string(), altered.string()});
     EXPECT_EQ(without.out.find("\"layout\""), std::string::npos) << without.out;
     const std::string note = "the official pages were not made";

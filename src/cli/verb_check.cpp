@@ -26,6 +26,9 @@ namespace ebelge::cli {
 
 namespace {
 
+// What the page answers for a document without a stylesheet of its own (no official view).
+constexpr std::string_view kNoStylesheet = "The document has no stylesheet of its own, so it has no official view";
+
 using checks::CheckReport;
 using checks::Finding;
 
@@ -137,6 +140,10 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                     if (layouts[printed]) {
                         if (layouts[printed]->report) {
                             for (const auto& f : layouts[printed]->report->findings) report.findings.push_back(f);
+                        } else if (layouts[printed]->error == kNoStylesheet) {
+                            report.findings.push_back(checks::layout::layout_finding(
+                                "NoOfficialPage", checks::Severity::Info, "The document has no stylesheet of its own: it has no official page to check",
+                                "Belgenin kendi görünüm şablonu yok; denetlenecek resmi görünümü yok", "(resmi görünüm)"));
                         } else {
                             report.findings.push_back(checks::layout::layout_finding(
                                 "PageNotMade", checks::Severity::Info, "The official page could not be made: " + layouts[printed]->error,

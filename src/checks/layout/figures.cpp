@@ -38,9 +38,44 @@ std::optional<long double> parse_decimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<long double> parse_amount(std::string_view text) {
+    if (auto plain = parse_decimal(text)) return plain;
+    std::string_view t = text;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    const std::size_t last = t.find_last_of(".,");
+    if (last == std::string_view::npos) return std::nullopt;
+    // The decimal separator is the last one when both kinds occur; one kind repeated groups alone.
+    const bool both = t.find('.') != std::string_view::npos && t.find(',') != std::string_view::npos;
+    const char group = both ? (t[last] == '.' ? ',' : '.') : t[last];
+    const std::size_t decimals_at = both ? last : std::string_view::npos;
+    std::string plain;
+    std::size_t run = 0;  // digits since the last group separator
+    bool grouped = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (i == decimals_at) {
+            if (grouped && run != 3) return std::nullopt;
+            plain.push_back('.');
+            plain.append(t.substr(i + 1));
+            break;
+        }
+        if (c == group) {
+            if ((grouped && run != 3) || (!grouped && (run == 0 || run > 3))) return std::nullopt;
+            grouped = true;
+            run = 0;
+            continue;
+        }
+        plain.push_back(c);
+        if (c >= '0' && c <= '9') ++run;
+    }
+    if (!grouped || (decimals_at == std::string_view::npos && run != 3)) return std::nullopt;
+    return parse_decimal(plain);
+}
+
 bool same_amount(std::string_view a, std::string_view b) {
-    auto x = parse_decimal(a);
-    auto y = parse_decimal(b);
+    auto x = parse_amount(a);
+    auto y = parse_amount(b);
     if (!x || !y) return squeeze(a) == squeeze(b);
     return std::fabs(std::round(*x * 100.0L) - std::round(*y * 100.0L)) < 0.5L;
 }

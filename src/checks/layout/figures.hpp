@@ -9,6 +9,10 @@ namespace ebelge::checks::layout {
 // A decimal figure ("1515.73", "1515,73", "-0.5", " 1754.38596"); nothing when it is none.
 std::optional<long double> parse_decimal(std::string_view text);
 
+// An amount as a page or a QR code may write it: a plain decimal, or grouped in thousands
+// ("4.448.299,21", "4,448,299.21").
+std::optional<long double> parse_amount(std::string_view text);
+
 // Whether two amounts agree to the cent (one may be written with more decimals than the other).
 bool same_amount(std::string_view a, std::string_view b);
 

@@ -61,9 +61,25 @@ LayoutReport check_page(const DocumentFacts& facts, std::string_view page) {
     LayoutReport report;
     const std::string root(document_type_name(facts.kind));
     report.qr_texts = page_qr_texts(page);
-    if (report.qr_texts.empty() && carries_qr(facts)) {
+    // A code the page would fetch from its issuer's server is not shown; what the address asks the
+    // server to draw is compared like a code on the page.
+    const std::vector<RemoteQr> remote = report.qr_texts.empty() ? remote_qr_images(page) : std::vector<RemoteQr>{};
+    if (report.qr_texts.empty() && remote.empty() && carries_qr(facts)) {
         report.findings.push_back(layout_finding("QrMissing", Severity::Info, "The official page shows no QR code",
                                                  "Resmi görünümde karekod yok", root));
+    }
+    for (const auto& qr : remote) {
+        report.findings.push_back(layout_finding(
+            "QrRemote", Severity::Info,
+            "The page loads its QR code as a picture from " + qr.host + "; the viewer loads nothing from outside, so it is neither shown nor printed",
+            "Karekod, sayfaya " + qr.host + " adresinden yüklenen bir resim; görüntüleyici dışarıdan bir şey yüklemediği için gösterilmiyor ve basılmıyor" +
+                (qr.content.empty() ? "" : ". Adresteki içerik belgeyle karşılaştırıldı"),
+            root + " (karekod)"));
+        if (qr.content.empty()) continue;
+        KarekodContent content = parse_karekod(qr.content);
+        content_findings(content, qr.content, root, report.findings);
+        if (content.layout == QrLayout::Other) continue;
+        for (auto& f : compare_karekod(content, facts)) report.findings.push_back(std::move(f));
     }
     for (const auto& text : report.qr_texts) {
         KarekodContent qr = parse_karekod(text);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "checks/layout/page_text.hpp"
 #include "parser/base64.hpp"
 
 namespace ebelge::checks::layout {
@@ -161,10 +162,9 @@ bool could_hold_qr(std::string_view png) {
     return std::max(w, h) * 3 <= std::min(w, h) * 4;  // sides within 4:3
 }
 
-}  // namespace
-
-std::vector<DataImage> data_images(std::string_view markup) {
-    std::vector<DataImage> images;
+// Calls `visit(begin, end, attributes)` for each <img> tag of the markup, in order.
+template <typename Visit>
+void for_each_img(std::string_view markup, Visit&& visit) {
     std::size_t at = 0;
     while ((at = markup.find('<', at)) != std::string_view::npos) {
         if (!starts_with_ci(markup, at, "<img") || at + 4 >= markup.size() ||
@@ -172,14 +172,104 @@ std::vector<DataImage> data_images(std::string_view markup) {
             ++at;
             continue;
         }
-        std::size_t end = tag_end(markup, at);
-        auto attributes = attributes_of(markup.substr(at, end - at));
-        if (const std::string* src = attribute(attributes, "src")) {
-            if (auto png = png_of_source(*src)) images.push_back({at, end, *src, std::move(*png)});
-        }
+        const std::size_t end = tag_end(markup, at);
+        visit(at, end, attributes_of(markup.substr(at, end - at)));
         at = end;
     }
+}
+
+}  // namespace
+
+std::vector<DataImage> data_images(std::string_view markup) {
+    std::vector<DataImage> images;
+    for_each_img(markup, [&](std::size_t begin, std::size_t end, const auto& attributes) {
+        if (const std::string* src = attribute(attributes, "src")) {
+            if (auto png = png_of_source(*src)) images.push_back({begin, end, *src, std::move(*png)});
+        }
+    });
     return images;
+}
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A query value with its %XX escapes (and '+' for a space) decoded.
+std::string percent_decoded(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(value[i] == '+' ? ' ' : value[i]);
+        }
+    }
+    return out;
+}
+
+bool mentions_qr(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (lower(text[i]) == 'q' && lower(text[i + 1]) == 'r') return true;
+    }
+    return false;
+}
+
+// The address's host and the first query value that holds a JSON object.
+std::optional<RemoteQr> remote_qr_of(std::string_view address, std::string_view alt) {
+    std::size_t scheme = 0;
+    if (starts_with_ci(address, 0, "https://")) scheme = 8;
+    else if (starts_with_ci(address, 0, "http://")) scheme = 7;
+    else return std::nullopt;
+    if (!mentions_qr(address) && !mentions_qr(alt)) return std::nullopt;
+    RemoteQr qr;
+    const std::size_t host_end = address.find_first_of("/?#", scheme);
+    qr.host = std::string(address.substr(scheme, host_end == std::string_view::npos ? std::string_view::npos : host_end - scheme));
+    const std::size_t query = address.find('?');
+    if (query == std::string_view::npos) return qr;
+    std::string_view rest = address.substr(query + 1);
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+    // The JSON value runs to the query's end, whatever '&' its texts hold unescaped.
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos) {
+            std::string value = percent_decoded(rest.substr(eq + 1));
+            const std::size_t first = value.find_first_not_of(" \t\r\n");
+            const std::size_t last = value.rfind('}');
+            if (first != std::string::npos && value[first] == '{' && last != std::string::npos) {
+                qr.content = value.substr(first, last + 1 - first);
+                break;
+            }
+        }
+        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    }
+    return qr;
+}
+
+}  // namespace
+
+std::vector<RemoteQr> remote_qr_images(std::string_view markup) {
+    std::vector<RemoteQr> found;
+    for_each_img(markup, [&](std::size_t, std::size_t, const auto& attributes) {
+        const std::string* src = attribute(attributes, "src");
+        if (!src) return;
+        const std::string* alt = attribute(attributes, "alt");
+        // Inside an attribute an ampersand may stand as "&amp;": references go first, then the
+        // address's own escapes.
+        const std::string address = decode_references(*src);
+        const std::size_t start = address.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos) return;
+        if (auto qr = remote_qr_of(std::string_view(address).substr(start), alt ? decode_references(*alt) : std::string{}))
+            found.push_back(std::move(*qr));
+    });
+    return found;
 }
 
 std::vector<ModuleGrid> sharp_grids(std::string_view markup) {

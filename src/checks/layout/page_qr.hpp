@@ -19,6 +19,15 @@ struct DataImage {
 
 std::vector<DataImage> data_images(std::string_view markup);
 
+// A QR code the page would load from the internet (`<img src="https://…qr…?data=…">`): the
+// viewer loads nothing from outside, so it is neither shown nor printed. `content` is the text
+// the address asks the server to draw (the query value that holds a JSON object), when it has one.
+struct RemoteQr {
+    std::string host;
+    std::string content;
+};
+std::vector<RemoteQr> remote_qr_images(std::string_view markup);
+
 // The texts of every QR code the page shows, in page order, each text once.
 std::vector<std::string> page_qr_texts(std::string_view markup);
 

@@ -177,6 +177,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+std::string decode_references(std::string_view text) {
+    std::string out;
+    append_decoded(out, text);
+    return out;
+}
+
 std::string visible_text(std::string_view html) {
     std::string out;
     out.reserve(html.size() / 4);

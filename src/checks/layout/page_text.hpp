@@ -11,6 +11,9 @@ namespace ebelge::checks::layout {
 // "visibility:hidden") or the `hidden` attribute. Block boundaries become spaces.
 std::string visible_text(std::string_view html);
 
+// `text` with its character references ("&quot;", "&#123;") decoded.
+std::string decode_references(std::string_view text);
+
 // The Turkish IBANs in `text` (TR and 24 digits, spaces, no-break spaces or dashes between
 // groups), each compacted ("TR660013…"), in order, without repeats.
 std::vector<std::string> find_ibans(std::string_view text);

@@ -166,7 +166,7 @@ std::vector<Finding> compare_karekod(const KarekodContent& qr, const DocumentFac
             const std::string path = root + "/TaxTotal/TaxSubtotal/" + (base ? "TaxableAmount" : "TaxAmount");
             if (candidates.empty()) {
                 // The QR names a rate the document does not have.
-                if (auto v = parse_decimal(figure.value); v && *v == 0) return;
+                if (auto v = parse_amount(figure.value); v && *v == 0) return;
                 c.check(field, figure.value, {}, path, label_tr, label_en);
                 return;
             }

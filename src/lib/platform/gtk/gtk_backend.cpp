@@ -6,6 +6,8 @@
 #include "page_printer.hpp"
 #include "page_settler.hpp"
 
+#include <malloc.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,6 +18,20 @@ namespace ebelge::platform {
 namespace {
 
 // Keeps WebKit's reply object alive until the answer is ready.
+// A command leaves the allocator holding what it used (a signature check builds the whole
+// document's tree on a worker thread, the reply's text is copied on its way to the page): once the
+// replies of a moment have left, the free pages of every arena go back to the system. One trim
+// for the replies of 200 ms, on the main loop.
+void return_memory_soon() {
+    static guint pending = 0;
+    if (pending != 0) return;
+    pending = g_timeout_add_full(G_PRIORITY_LOW, 200, [](gpointer) -> gboolean {
+        pending = 0;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+}
+
 struct PendingReply {
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
         : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
@@ -106,6 +122,7 @@ void GtkBackend::on_message(JSCValue* message, WebKitScriptMessageReply* reply) 
         JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
         webkit_script_message_reply_return_value(pending->reply, value);
         g_object_unref(value);
+        return_memory_soon();
     };
     if (!jsc_value_is_string(message)) {
         bridge_({}, std::move(answer));  // not a text: refused as an invalid message
