@@ -65,7 +65,7 @@ void draw_progress(std::size_t done, std::size_t total) {
 
 }  // namespace
 
-int run_check(CommandService& service, std::span<const std::string> args) {
+int run_check(CommandService&, std::span<const std::string> args) {
     bool json = false;
     bool layout = false;
     std::optional<std::string> report_path;
