@@ -568,7 +568,7 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     const std::vector<std::string> expected = {
         R"(telvaro-print-batch: {"ok":false,"error":"Cannot write /out/Ş1.pdf: No space left on device"})",
         R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `file` must be an absolute path"})",
-        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `view` must be \"official\", \"detailed\" or \"layout\""})",
+        R"(telvaro-print-batch: {"ok":false,"error":"Invalid print job: `view` must be \"official\", \"detailed\", \"layout\" or \"report\""})",
     };
     EXPECT_EQ(reports, expected);
     batch.input_ended();
@@ -577,4 +577,25 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     EXPECT_EQ(reports.back(), R"(telvaro-print-batch: {"ok":true})");
     EXPECT_TRUE(finished);
     EXPECT_EQ(w.send(R"({"cmd":"print_batch_next"})"), kNull);  // nothing left
+}
+
+TEST(PrintBatch, HandsAReportJobItsMarkupOrReportsWhyItCannot) {
+    Window w;
+    std::vector<std::string> reports;
+    w.shell.start_print_batch([&](const std::string& line) { reports.push_back(line); }, [] {});
+    PrintBatch& batch = *w.shell.print_batch();
+    const fs::path dir = fs::path(::testing::TempDir()) / ("ebelge-report-job-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path page = dir / "rapor.html";
+    std::ofstream(page) << "<p>\"Şirket\"\n</p>";
+    std::string answer = "(none)";
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    batch.job_line(R"({"file":")" + (dir / "yok.html").string() + R"(","view":"report","output":"/out/r.pdf"})");
+    batch.job_line(R"({"file":")" + page.string() + R"(","view":"report","output":"/out/r.pdf"})");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(R"("ok":false,"error":"Cannot read the report page )"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("yok.html: No such file or directory"), std::string::npos) << reports[0];
+    EXPECT_EQ(answer, R"({"ok":true,"value":{"file":")" + page.string() +
+                          R"(","view":"report","output":"/out/r.pdf","html":"<p>\"Şirket\"\n</p>"}})");
+    fs::remove_all(dir);
 }

@@ -11,16 +11,9 @@ Result<std::vector<LayoutOutcome>> layout_reports(const std::vector<std::string>
     if (paths.empty()) return outcomes;
     auto viewer = find_viewer();
     if (!viewer) return std::move(viewer).take_error();
-    std::optional<PrivateDisplay> display;
-    if (!has_display()) {
-        auto started = PrivateDisplay::start();
-        if (!started) {
-            return HostError{ErrorCode::IoError,
-                             "no graphical display: DISPLAY is not set and a private one could not be started (" +
-                                 started.error().message + "); the official pages are made by the viewer's web engine, which needs one"};
-        }
-        display.emplace(std::move(started.value()));
-    }
+    auto found = display_for_viewers("the official pages are");
+    if (!found) return std::move(found).take_error();
+    std::optional<PrivateDisplay> display = std::move(found).value();
     std::vector<PdfJob> jobs;
     // A layout job writes nothing; its output names only where a PDF would have gone.
     for (const auto& path : paths) jobs.push_back({path, "layout", path + ".layout.pdf"});

@@ -263,6 +263,17 @@ bool has_display() {
     return false;
 }
 
+Result<std::optional<PrivateDisplay>> display_for_viewers(const std::string& what) {
+    if (has_display()) return std::optional<PrivateDisplay>{};
+    auto started = PrivateDisplay::start();
+    if (!started) {
+        return HostError{ErrorCode::IoError, "no graphical display: DISPLAY is not set and a private one could not be started (" +
+                                                 started.error().message + "); " + what +
+                                                 " made by the viewer's web engine, which needs one"};
+    }
+    return std::optional<PrivateDisplay>(std::move(started.value()));
+}
+
 Result<PrivateDisplay> PrivateDisplay::start() {
     const std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty()) return HostError{ErrorCode::Unsupported, "Xvfb is not installed"};

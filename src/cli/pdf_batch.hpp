@@ -53,6 +53,10 @@ private:
 };
 
 bool has_display();
+
+// What the viewers run on: nothing to start when there is a display, else a private Xvfb. The
+// error says why there is none and that `what` is made by the viewer's web engine, which needs one.
+Result<std::optional<PrivateDisplay>> display_for_viewers(const std::string& what);
 // The absolute path of `program` on PATH, or empty.
 std::string find_on_path(const std::string& program);
 

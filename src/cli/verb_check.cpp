@@ -1,7 +1,8 @@
-// check [--json] FILE|ARCHIVE...: the document checks of every document. One line per document
-// with its counts, then one line per finding; with --json one record per document. Exit 0 when
-// no document has an error (or cannot be read), 1 otherwise. A progress bar on stderr when it is
-// a terminal.
+// check [--json] [--layout] [--report OUT.pdf] FILE|ARCHIVE...: the document checks of every
+// document. One line per document with its counts, then one line per finding; with --json one
+// record per document; with --report also a printable report of them all (check_report.hpp).
+// Exit 0 when no document has an error (or cannot be read), 1 otherwise, 2 when the report
+// cannot be written. A progress bar on stderr when it is a terminal.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "checks/layout/qr_comparison.hpp"
 #include "checks/report_json.hpp"
+#include "cli/check_report.hpp"
 #include "cli/inputs.hpp"
 #include "cli/layout_pages.hpp"
 #include "model/json_writer.hpp"
@@ -63,21 +65,41 @@ void draw_progress(std::size_t done, std::size_t total) {
 
 }  // namespace
 
-int run_check(CommandService& service, std::span<const std::string> args) {
+int run_check(CommandService&, std::span<const std::string> args) {
     bool json = false;
     bool layout = false;
+    std::optional<std::string> report_path;
     std::vector<std::string> operands;
     bool options_done = false;
-    for (const std::string& arg : args) {
+    for (std::size_t a = 0; a < args.size(); ++a) {
+        const std::string& arg = args[a];
         if (!options_done && arg == "--json") json = true;
         else if (!options_done && arg == "--layout") layout = true;
+        else if (!options_done && arg == "--report") {
+            if (a + 1 == args.size() || args[a + 1].empty()) return usage_error("check", "--report needs the PDF to write: --report OUT.pdf");
+            report_path = args[++a];
+        } else if (!options_done && arg.rfind("--report=", 0) == 0) {
+            report_path = arg.substr(9);
+            if (report_path->empty()) return usage_error("check", "--report needs the PDF to write: --report OUT.pdf");
+        }
         else if (!options_done && arg == "--") options_done = true;
         else if (!options_done && arg.size() > 1 && arg[0] == '-') return usage_error("check", "unknown option " + arg);
         else operands.push_back(arg);
     }
     if (operands.empty()) return usage_error("check", "expects at least one FILE or ARCHIVE");
 
+    // The report's target is tried first, so that a folder that takes no file is said before the work.
+    if (report_path) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(*report_path, error);
+        if (!error) report_path = absolute.lexically_normal().string();
+        if (auto writable = check_report_target(*report_path); !writable) {
+            std::fprintf(stderr, "telvaro-ebelge-cli check: --report: %s\n", writable.error().message.c_str());
+            return kExitUsage;
+        }
+    }
     const std::vector<Input> inputs = expand_inputs(operands);
+    std::vector<checks::ReportEntry> entries(report_path ? inputs.size() : 0);
     // --layout: each official page made and settled by the viewer's engine, as `pdf` makes it, and
     // its layout findings added to the document's. Without it no page is made, and that is said once.
     std::vector<std::optional<LayoutOutcome>> layouts(inputs.size());
@@ -133,6 +155,7 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                 const Result<CheckReport>& result = *results[printed];
                 if (!result) {
                     status = kExitFailed;
+                    if (report_path) entries[printed] = {input.label, result.error().text(), {}, {}, {}, {}, {}, {}};
                     if (json) std::printf("{\"file\":%s,\"error\":%s}\n", json_string(input.label).c_str(), json_string(result.error().text()).c_str());
                     else std::printf("%s: error: %s\n", input.label.c_str(), result.error().text().c_str());
                 } else {
@@ -158,6 +181,10 @@ int run_check(CommandService& service, std::span<const std::string> args) {
                         std::printf("%s: %s\n", input.label.c_str(), counts_text(report).c_str());
                         for (const Finding& f : report.findings) std::printf("%s\n", finding_text(f).c_str());
                     }
+                    if (report_path) {
+                        entries[printed].file = input.label;
+                        entries[printed].report = std::move(report);
+                    }
                 }
                 results[printed].reset();  // a large report is let go once printed
                 ++printed;
@@ -172,6 +199,19 @@ int run_check(CommandService& service, std::span<const std::string> args) {
     }
     if (terminal) std::fputs("\r\033[K", stderr);
     for (std::thread& t : pool) t.join();
+    if (report_path) {
+        std::vector<std::string> paths;
+        for (const Input& input : inputs) paths.push_back(input.path);
+        describe_entries(entries, paths);
+        if (terminal) std::fputs("writing the report...", stderr);
+        const Result<Done> written = write_check_report(entries, *report_path);
+        if (terminal) std::fputs("\r\033[K", stderr);
+        if (!written) {
+            std::fprintf(stderr, "telvaro-ebelge-cli check: --report: %s\n", written.error().message.c_str());
+            return kExitUsage;
+        }
+        std::fprintf(stderr, "telvaro-ebelge-cli check: report written to %s\n", report_path->c_str());
+    }
     return status;
 }
 

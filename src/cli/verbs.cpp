@@ -29,9 +29,11 @@ constexpr std::array kVerbs{
     Verb{"verify", "[--json] FILE|ARCHIVE|ENVELOPE...",
          "check each document's signature: valid, invalid, unsigned or unverifiable (exit 0 only if all valid)",
          &run_verify},
-    Verb{"check", "[--json] [--layout] FILE|ARCHIVE|ENVELOPE...",
+    Verb{"check", "[--json] [--layout] [--report OUT.pdf] FILE|ARCHIVE|ENVELOPE...",
          "check each document against GİB's business rules, its arithmetic and its identity numbers: a line of counts "
-         "per document, then one line per finding (--json: one record per document); exit 1 when any has an error",
+         "per document, then one line per finding (--json: one record per document); --report also writes a printable "
+         "Turkish report of all findings (\"Denetim raporu\", one section per document) through the viewer's web engine, "
+         "as pdf does; exit 1 when any has an error, 2 when the report cannot be written",
          &run_check},
     Verb{"pdf", "FILE|ARCHIVE|ENVELOPE... -o DIR [--view official|detailed] [--jobs N] [--timeout SECONDS]",
          "one PDF per document in DIR, named <document number>.pdf (-2, -3... when two share a number): the official "

@@ -4,7 +4,7 @@
 // cannot be written gives a message and no file. The PDFs' pages are kept as pictures.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { By, WAIT, fixturesDir, freshly, makeHome, screenshot, screenshotDir, sleep, until, useViewers } from "./harness.mjs";
@@ -65,6 +65,9 @@ function readPdf(file, name) {
   assert.equal(info.status, 0, `pdfinfo refused ${file}: ${info.stderr}`);
   const pages = Number(/^Pages:\s+(\d+)/m.exec(info.stdout)[1]);
   assert.match(info.stdout, /^Page size:\s+59[45](\.\d+)? x 84[12](\.\d+)? pts \(A4\)/m);
+  // Fonts cut to the glyphs shown: the engine embeds each DejaVu program whole (350 KB and more).
+  const size = statSync(file).size;
+  assert.ok(size < 300_000, `${name}: ${size} bytes, its fonts embedded whole?`);
   mkdirSync(screenshotDir, { recursive: true });
   copyFileSync(file, path.join(screenshotDir, `${name}.pdf`));
   spawnSync("pdftoppm", ["-png", "-r", "60", "-l", "3", file, path.join(screenshotDir, name)]);

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "io/posix_file.hpp"
 #include "lib/dispatch/arguments.hpp"
+#include "lib/shell/pdf_fonts.hpp"
 
 namespace ebelge::shell {
 namespace {
@@ -96,6 +98,11 @@ Result<bool> finish_pdf(AtomicFile& file) {
         file.discard();
         return pdf_failure(file.target(), st.st_size == 0 ? incomplete + " (it is empty)" : incomplete);
     }
+    // The engine embeds its fonts whole: cut them to the glyphs shown. A file the pass cannot
+    // make leaner stays as the engine wrote it. TELVARO_EBELGE_PDF_WHOLE_FONTS=1 keeps the
+    // engine's file as it is, to compare against.
+    const char* whole_fonts = std::getenv("TELVARO_EBELGE_PDF_WHOLE_FONTS");
+    if (whole_fonts == nullptr || std::string_view(whole_fonts) != "1") (void)subset_pdf_fonts(file.temp_path());
     return file.commit();
 }
 

@@ -20,7 +20,9 @@ Result<PrintRequest> read_print_args(const rapidjson::Value& args);
 Result<AtomicFile> begin_pdf(const std::string& target);
 
 // Puts the PDF in place when the temporary file holds a whole one (its header, and its
-// end-of-file mark near the end); otherwise removes it and says why.
+// end-of-file mark near the end), its fonts first cut to the glyphs shown (pdf_fonts.hpp);
+// otherwise removes it and says why. It reads and rewrites the whole file: call it off the
+// window's main thread.
 Result<bool> finish_pdf(AtomicFile& file);
 
 // "Cannot write <target>: <reason>", the one failure text of a PDF that was not written.

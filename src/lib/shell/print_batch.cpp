@@ -1,5 +1,11 @@
 #include "lib/shell/print_batch.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "lib/shell/protocol.hpp"
 #include "model/json_writer.hpp"
 
@@ -12,16 +18,47 @@ std::optional<std::string> member_text(const rapidjson::Value& object, const cha
     return std::string(member->value.GetString(), member->value.GetStringLength());
 }
 
+// A "report" job's markup, written by the driver for this job alone.
+Result<std::string> read_markup(const std::string& path) {
+    const auto failure = [&](int error) {
+        return HostError{ErrorCode::IoError, "Cannot read the report page " + path + ": " + std::strerror(error)};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    std::string markup;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failure(error);
+        }
+        if (got == 0) break;
+        markup.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return markup;
+}
+
 }  // namespace
 
 void PrintBatch::job_line(std::string_view line) {
     if (line.empty()) return;
     auto job = read_print_job(line);
     // Reports keep the lines' order: a refused line is answered when its turn comes.
-    if (job) {
-        queue_.push_back(Queued{std::move(job.value()), {}});
+    if (!job) {
+        queue_.push_back(Queued{std::nullopt, job.error().message, {}});
+    } else if (job.value().view == "report") {
+        auto markup = read_markup(job.value().file);
+        if (markup) {
+            queue_.push_back(Queued{std::move(job.value()), {}, std::move(markup.value())});
+        } else {
+            queue_.push_back(Queued{std::nullopt, markup.error().message, {}});
+        }
     } else {
-        queue_.push_back(Queued{std::nullopt, job.error().message});
+        queue_.push_back(Queued{std::move(job.value()), {}, {}});
     }
     hand_out();
 }
@@ -60,7 +97,11 @@ void PrintBatch::hand_out() {
         ReplyFn reply = std::move(*waiting_);
         waiting_.reset();
         in_progress_ = true;
-        const std::string job = print_job_json(*queue_.front().job);
+        std::string job = print_job_json(*queue_.front().job);
+        if (queue_.front().job->view == "report") {
+            job.pop_back();
+            job += ",\"html\":" + json_string(queue_.front().markup) + "}";
+        }
         queue_.pop_front();
         reply(reply_text(JsonReply::success(job)));
         return;

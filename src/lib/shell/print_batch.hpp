@@ -2,7 +2,8 @@
 // The viewer's headless batch mode, driven by `telvaro-ebelge-cli pdf`: jobs arrive as lines
 // (print_job.hpp); the page takes them one at a time
 // (print_batch_next), prepares the document as the window would and prints it to the output
-// PDF, then reports (print_batch_done). Each report is one line back to the driver.
+// PDF, then reports (print_batch_done). Each report is one line back to the driver. A "report"
+// job's page of markup is read here and handed to the page with the job, as `html`.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -43,6 +44,7 @@ private:
     struct Queued {
         std::optional<PrintJob> job;
         std::string refusal;  // why the line is no job
+        std::string markup;   // a "report" job's page, read from its file when the line came
     };
     std::deque<Queued> queue_;
     std::optional<ReplyFn> waiting_;

@@ -31,8 +31,8 @@ Result<PrintJob> read_print_job(std::string_view line) {
     auto output = member_text(doc, "output");
     if (!file || !is_absolute_file(*file)) return refuse("`file` must be an absolute path");
     if (!output || !is_absolute_file(*output)) return refuse("`output` must be an absolute path");
-    if (!view || (*view != "official" && *view != "detailed" && *view != "layout")) {
-        return refuse("`view` must be \"official\", \"detailed\" or \"layout\"");
+    if (!view || (*view != "official" && *view != "detailed" && *view != "layout" && *view != "report")) {
+        return refuse("`view` must be \"official\", \"detailed\", \"layout\" or \"report\"");
     }
     return PrintJob{std::move(*file), std::move(*view), std::move(*output)};
 }

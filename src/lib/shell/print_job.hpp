@@ -15,7 +15,9 @@ inline constexpr std::string_view kBatchReportPrefix = "telvaro-print-batch: ";
 
 struct PrintJob {
     std::string file;    // absolute
-    std::string view;    // "official", "detailed" or "layout" (no PDF: the report carries the settled official page)
+    // "official", "detailed", "layout" (no PDF: the report carries the settled official page) or
+    // "report" (`file` is a page of markup the driver wrote, printed alone: `check --report`)
+    std::string view;
     std::string output;  // absolute path of the PDF
 };
 

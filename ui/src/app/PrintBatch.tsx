@@ -2,7 +2,8 @@
 // window instead of the app layout. It takes one job at a time from the host, reads the document
 // as a tab would, and prints the chosen view to the job's PDF through the same road as the
 // window's "PDF olarak kaydet": the official page as settled, printed alone, or the detailed
-// view in its print layout (every line, no toolbar, promotions or insight panel).
+// view in its print layout (every line, no toolbar, promotions or insight panel). A "report" job
+// (`telvaro-ebelge-cli check --report`) brings its own page of markup, printed alone the same way.
 import { useEffect, useState } from "react";
 import { useAppServices } from "../shared/store/AppProvider";
 import type { Platform, PrintJob } from "../platform/platform";
@@ -20,6 +21,7 @@ interface Shown {
 }
 
 const NO_STYLESHEET = "The document has no stylesheet of its own, so it has no official view";
+const REPORT_TITLE = "Denetim raporu";
 
 function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -28,6 +30,11 @@ function nextFrame(): Promise<void> {
 // Prints the job; a "layout" job prints nothing and gives back the official page as settled,
 // for the layout check of `telvaro-ebelge-cli`.
 async function printJob(platform: Platform, job: PrintJob, show: (document: EBelgeDocument) => Promise<void>): Promise<string | null> {
+  if (job.view === "report") {
+    if (job.html == null) throw new Error("The report job brought no page");
+    await platform.printPage!({ action: "pdf", path: job.output, html: job.html, title: REPORT_TITLE });
+    return null;
+  }
   const parsed = await createDocumentParser(platform).parseFile(job.file);
   if (!parsed.document) throw new Error(parsed.error ?? "");
   const title = parsed.document.id ?? "";

@@ -36,8 +36,10 @@ export interface PrintOptions {
 // One job of the headless print batch: the document, the view to print, the PDF to write.
 export interface PrintJob {
   file: string;
-  view: "official" | "detailed" | "layout";
+  view: "official" | "detailed" | "layout" | "report";
   output: string;
+  // A "report" job's page of markup (`telvaro-ebelge-cli check --report`), printed alone.
+  html?: string;
 }
 
 export interface ExportOptions {

@@ -9,6 +9,7 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "commands/official_page.hpp"
@@ -112,16 +113,41 @@ void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
     if (job->failure.empty()) job->failure = error && error->message ? error->message : "printing failed";
 }
 
+// A whole PDF's last step reads and rewrites the file (its fonts cut to the glyphs shown): it
+// runs on a thread of its own so that the window keeps drawing, and answers on the main thread.
+struct Finishing {
+    AtomicFile file;
+    shell::Printed done;
+    std::optional<Result<bool>> result;
+};
+
+void finish_aside(PrintJob* job) {
+    job->answered = true;
+    auto* finishing = new Finishing{std::move(*job->file), std::move(job->done), std::nullopt};
+    job->file.reset();
+    std::thread([finishing] {
+        finishing->result = shell::finish_pdf(finishing->file);
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<Finishing> finishing(static_cast<Finishing*>(data));
+                unfinished.erase(finishing->file.temp_path());
+                finishing->done(std::move(*finishing->result));
+                return G_SOURCE_REMOVE;
+            },
+            finishing);
+    }).detach();
+}
+
 void on_finished(WebKitPrintOperation*, gpointer data) {
     auto* job = static_cast<PrintJob*>(data);
     if (job->file) {
         if (!job->failure.empty()) {
             job->file->discard();
+            unfinished.erase(job->file->temp_path());
             answer(job, shell::pdf_failure(job->request.path, job->failure));
         } else {
-            answer(job, shell::finish_pdf(*job->file));
+            finish_aside(job);
         }
-        unfinished.erase(job->file->temp_path());
     } else if (!job->failure.empty()) {
         answer(job, HostError{ErrorCode::IoError, "Printing failed: " + job->failure});
     } else {
