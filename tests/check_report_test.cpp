@@ -42,7 +42,6 @@ const std::string kHostileName = R"(Kötü </style><script>document.body.innerHT
 const std::string kHostileNameXml =
     "Kötü &lt;/style&gt;&lt;script&gt;document.body.innerHTML=&quot;ele geçti&quot;&lt;/script&gt; &amp; &lt;b&gt;Ortak&lt;/b&gt;";
 
-const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
 
 // Every run of white space as one space: pdftotext breaks lines where the page does.
 std::string flattened(const std::string& text) {
@@ -73,23 +72,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static bool engine_available(std::string& why) {
-        if (::access(kViewer.c_str(), X_OK) != 0) {
-            why = "the viewer is not built beside the CLI (" + kViewer + "): skipped";
-            return false;
-        }
-        if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) {
-            why = "neither a display nor Xvfb: skipped";
-            return false;
-        }
-        for (const char* tool : {"pdftotext", "pdfinfo"}) {
-            if (on_path(tool).empty()) {
-                why = std::string(tool) + " is not installed (poppler-utils): skipped";
-                return false;
-            }
-        }
-        return true;
-    }
+    static bool engine_available(std::string& why) { return ebelge::testing::engine_available(why, {"pdftotext", "pdfinfo"}); }
 
     static ProcessResult check(std::vector<std::string> args) {
         args.insert(args.begin(), {EBELGE_CLI_PATH, "check"});

@@ -169,7 +169,9 @@ TEST_F(EnvelopeTest, EveryCorpusEnvelopeOpens) {
             const auto verdict = json_of(verdict_json(opened.value().paths[0]));
             ASSERT_TRUE(verdict.IsObject());
             for (const auto& reference : verdict["references"].GetArray()) {
-                if (text_at(reference, "uri").starts_with("#")) EXPECT_TRUE(reference["digest_ok"].GetBool());
+                if (text_at(reference, "uri").starts_with("#")) {
+                    EXPECT_TRUE(reference["digest_ok"].GetBool());
+                }
             }
             EXPECT_NE(inner.verdict, "unverifiable");
             struct stat st{};

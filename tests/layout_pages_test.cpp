@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/documents.hpp"
+#include "support/environment.hpp"
 #include "support/files.hpp"
 #include "support/layout_fixtures.hpp"
 #include "support/run_process.hpp"
@@ -24,36 +25,10 @@ using ebelge::testing::read_file;
 
 namespace {
 
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream rest(path ? path : "");
-    for (std::string folder; std::getline(rest, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
+using ebelge::testing::on_path;
 
-// The headless engine is the window program (the launcher alone is built without the viewer).
-const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
+bool engine_available(std::string& why) { return ebelge::testing::engine_available(why, {"pdftoppm", "zbarimg"}); }
 
-bool engine_available(std::string& why) {
-    if (::access(kViewer.c_str(), X_OK) != 0) {
-        why = "the viewer is not built beside the CLI: skipped";
-        return false;
-    }
-    if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) {
-        why = "neither a display nor Xvfb: skipped";
-        return false;
-    }
-    for (const char* tool : {"pdftoppm", "zbarimg"}) {
-        if (on_path(tool).empty()) {
-            why = std::string(tool) + " is not installed: skipped";
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Checked {
     std::vector<std::string> qr;

@@ -17,6 +17,7 @@
 
 #include "lib/shell/pdf_fonts.hpp"
 #include "support/documents.hpp"
+#include "support/environment.hpp"
 #include "support/files.hpp"
 #include "support/run_process.hpp"
 
@@ -28,15 +29,7 @@ using ebelge::testing::write_file;
 
 namespace {
 
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
+using ebelge::testing::on_path;
 
 std::string missing_tool() {
     for (const char* tool : {"pdftotext", "pdftoppm", "pdffonts", "zbarimg"}) {

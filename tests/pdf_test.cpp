@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/documents.hpp"
+#include "support/environment.hpp"
 #include "support/run_process.hpp"
 
 namespace fs = std::filesystem;
@@ -26,44 +27,8 @@ using ebelge::testing::run_process;
 
 namespace {
 
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t start = 0; start <= rest.size();) {
-        const std::size_t colon = std::min(rest.find(':', start), rest.size());
-        const fs::path candidate = fs::path(rest.substr(start, colon - start)) / program;
-        if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = colon + 1;
-    }
-    return {};
-}
-
-// The headless engine is the window program (the launcher alone is built without the viewer).
-const std::string kViewer = (fs::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ebelge::testing::on_path;
+using ebelge::testing::ScopedEnv;
 
 class PdfCli : public ::testing::Test {
 protected:
@@ -76,21 +41,7 @@ protected:
 
     // The real viewer and a display for it; false after saying why not.
     static bool engine_available(std::string& why) {
-        if (::access(kViewer.c_str(), X_OK) != 0) {
-            why = "the viewer is not built beside the CLI (" + kViewer + "): skipped";
-            return false;
-        }
-        if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) {
-            why = "neither a display nor Xvfb: skipped";
-            return false;
-        }
-        for (const char* tool : {"pdftotext", "pdfinfo", "pdftoppm", "zbarimg"}) {
-            if (on_path(tool).empty()) {
-                why = std::string(tool) + " is not installed (poppler-utils, zbar-tools): skipped";
-                return false;
-            }
-        }
-        return true;
+        return ebelge::testing::engine_available(why, {"pdftotext", "pdfinfo", "pdftoppm", "zbarimg"});
     }
 
     ProcessResult pdf(std::vector<std::string> args) const {

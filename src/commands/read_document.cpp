@@ -136,11 +136,16 @@ std::string read_into_reply(const std::string& file_path, CheckTarget target) {
 std::string read_document(const std::string& file_path) { return read_document(file_path, true); }
 
 std::string read_document(const std::string& file_path, bool with_checks) {
-    return read_into_reply(file_path, {.in_reply = with_checks});
+    CheckTarget target;
+    target.in_reply = with_checks;
+    return read_into_reply(file_path, target);
 }
 
 std::string read_document(const std::string& file_path, ChecksLater& later) {
-    return read_into_reply(file_path, {.later = &later, .path = file_path});
+    CheckTarget target;
+    target.later = &later;
+    target.path = file_path;
+    return read_into_reply(file_path, target);
 }
 
 Result<checks::CheckReport> check_document(const std::string& file_path, ChecksLater& later) {

@@ -20,6 +20,26 @@ std::string on_path(const std::string& program) {
     return {};
 }
 
+bool engine_available(std::string& why, std::initializer_list<const char*> tools) {
+    // The engine is the window program; the launcher alone is built without the viewer.
+    const std::string viewer = (std::filesystem::path(EBELGE_CLI_PATH).parent_path() / "telvaro-ebelge-window").string();
+    if (::access(viewer.c_str(), X_OK) != 0) {
+        why = "the viewer is not built beside the CLI (" + viewer + "): skipped";
+        return false;
+    }
+    if (on_path("Xvfb").empty() && !std::getenv("DISPLAY")) {
+        why = "neither a display nor Xvfb: skipped";
+        return false;
+    }
+    for (const char* tool : tools) {
+        if (on_path(tool).empty()) {
+            why = std::string(tool) + " is not installed (poppler-utils, zbar-tools): skipped";
+            return false;
+        }
+    }
+    return true;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
