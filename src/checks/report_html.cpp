@@ -216,7 +216,9 @@ void append_section(std::string& out, const ReportEntry& entry, std::size_t posi
     } else if (!has_findings) {
         out += "<p class=\"clean-note\">Belge GİB kurallarına uyuyor ve tutarları tutarlı.</p>";
     } else {
-        for (const auto& [severity, title] : kGroups) {
+        for (const auto& group : kGroups) {
+            const auto severity = group.first;
+            const auto& title = group.second;
             const auto n = static_cast<std::size_t>(std::count_if(entry.report.findings.begin(), entry.report.findings.end(),
                                                                   [&](const Finding& f) { return f.severity == severity; }));
             if (n == 0) continue;
