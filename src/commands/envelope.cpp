@@ -3,54 +3,59 @@
 #include "commands/envelope_json.hpp"
 #include "model/json_writer.hpp"
 
+#include <rapidjson/writer.h>
+
 namespace ebelge {
 
 namespace {
 
-void field(std::string& out, const char* key, const std::string& value, bool first = false) {
-    if (!first) out += ',';
-    append_json_string(out, key);
-    out += ':';
-    append_json_string(out, value);
-}
+using Writer = rapidjson::Writer<JsonStringSink>;
 
-void party(std::string& out, const char* key, const EnvelopeParty& p) {
-    out += ',';
-    append_json_string(out, key);
-    out += ":{";
-    field(out, "alias", p.alias, true);
-    field(out, "title", p.title);
-    field(out, "vkn", p.vkn);
-    out += '}';
+void party(JsonFields<Writer>& f, std::string_view key, const EnvelopeParty& p) {
+    f.key(key);
+    f.w.StartObject();
+    f.text("alias", p.alias);
+    f.text("title", p.title);
+    f.text("vkn", p.vkn);
+    f.w.EndObject();
 }
 
 }  // namespace
 
 std::string to_json(const OpenedEnvelope& envelope) {
     const EnvelopeHeader& h = envelope.header;
-    std::string out = "{\"envelope\":{";
-    field(out, "type", h.type, true);
-    field(out, "instance_id", h.instance_id);
-    field(out, "created", h.created);
-    field(out, "type_version", h.type_version);
-    party(out, "sender", h.sender);
-    party(out, "receiver", h.receiver);
-    out += ",\"user_accounts\":[";
-    for (std::size_t i = 0; i < envelope.user_accounts.size(); ++i) {
-        const EnvelopeUserAccount& a = envelope.user_accounts[i];
-        if (i != 0) out += ',';
-        out += '{';
-        field(out, "action", a.action, true);
-        field(out, "user_id", a.user_id);
-        field(out, "name", a.name);
-        field(out, "role_code", a.role_code);
-        field(out, "role_name", a.role_name);
-        field(out, "alias", a.alias);
-        out += '}';
+    std::string out;
+    JsonStringSink sink{out};
+    Writer w(sink);
+    JsonFields<Writer> f{w};
+    w.StartObject();
+    f.key("envelope");
+    w.StartObject();
+    f.text("type", h.type);
+    f.text("instance_id", h.instance_id);
+    f.text("created", h.created);
+    f.text("type_version", h.type_version);
+    party(f, "sender", h.sender);
+    party(f, "receiver", h.receiver);
+    f.key("user_accounts");
+    w.StartArray();
+    for (const EnvelopeUserAccount& a : envelope.user_accounts) {
+        w.StartObject();
+        f.text("action", a.action);
+        f.text("user_id", a.user_id);
+        f.text("name", a.name);
+        f.text("role_code", a.role_code);
+        f.text("role_name", a.role_name);
+        f.text("alias", a.alias);
+        w.EndObject();
     }
-    out += "]},\"documents\":";
-    out += json_string_array(envelope.paths);
-    out += '}';
+    w.EndArray();
+    w.EndObject();
+    f.key("documents");
+    w.StartArray();
+    for (const std::string& path : envelope.paths) w.String(path.data(), static_cast<rapidjson::SizeType>(path.size()));
+    w.EndArray();
+    w.EndObject();
     return out;
 }
 

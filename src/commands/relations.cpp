@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <rapidjson/writer.h>
+
 #include "commands/relations.hpp"
 
 #include "commands/commands.hpp"
@@ -21,23 +23,6 @@
 namespace ebelge {
 
 namespace {
-
-void key(std::string& out, const char* name, bool first = false) {
-    if (!first) out += ',';
-    append_json_string(out, name);
-    out += ':';
-}
-
-void text(std::string& out, const char* name, std::string_view value, bool first = false) {
-    key(out, name, first);
-    append_json_string(out, value);
-}
-
-void optional(std::string& out, const char* name, const OptionalText& value) {
-    key(out, name);
-    if (value) append_json_string(out, *value);
-    else out += "null";
-}
 
 // A document's tree with the text it was read from: the tree's texts are views of that text.
 struct LoadedDocument {
@@ -58,46 +43,60 @@ bool over_limit(std::size_t size) { return size > ExtractionLimits{}.max_entry_b
 }  // namespace
 
 std::string to_json(const DocumentRelations& relations) {
-    std::string out = "{\"references\":[";
-    for (std::size_t i = 0; i < relations.references.size(); ++i) {
-        const RelatedDocument& r = relations.references[i];
-        if (i != 0) out += ',';
-        out += '{';
-        text(out, "role", r.role, true);
-        text(out, "id", r.id);
-        optional(out, "uuid", r.uuid);
-        optional(out, "issue_date", r.issue_date);
-        optional(out, "type_code", r.type_code);
-        optional(out, "type", r.type);
-        optional(out, "description", r.description);
-        out += '}';
+    using Writer = rapidjson::Writer<JsonStringSink>;
+    std::string out;
+    JsonStringSink sink{out};
+    Writer w(sink);
+    JsonFields<Writer> f{w};
+    auto flag = [&](std::string_view k, bool v) {
+        f.key(k);
+        w.Bool(v);
+    };
+    w.StartObject();
+    f.key("references");
+    w.StartArray();
+    for (const RelatedDocument& r : relations.references) {
+        w.StartObject();
+        f.text("role", r.role);
+        f.text("id", r.id);
+        f.optional_text("uuid", r.uuid);
+        f.optional_text("issue_date", r.issue_date);
+        f.optional_text("type_code", r.type_code);
+        f.optional_text("type", r.type);
+        f.optional_text("description", r.description);
+        w.EndObject();
     }
-    out += "],\"response_lines\":[";
-    for (std::size_t i = 0; i < relations.response_lines.size(); ++i) {
-        const ResponseLine& l = relations.response_lines[i];
-        if (i != 0) out += ',';
-        out += '{';
-        text(out, "code", l.code, true);
-        optional(out, "description", l.description);
-        optional(out, "reference_id", l.reference_id);
-        out += '}';
+    w.EndArray();
+    f.key("response_lines");
+    w.StartArray();
+    for (const ResponseLine& l : relations.response_lines) {
+        w.StartObject();
+        f.text("code", l.code);
+        f.optional_text("description", l.description);
+        f.optional_text("reference_id", l.reference_id);
+        w.EndObject();
     }
-    out += "],\"attachments\":[";
-    for (std::size_t i = 0; i < relations.attachments.size(); ++i) {
-        const AttachmentInfo& a = relations.attachments[i];
-        if (i != 0) out += ',';
-        out += "{\"index\":" + std::to_string(a.index);
-        text(out, "file_name", a.file_name);
-        text(out, "mime_code", a.mime_code);
-        out += ",\"size\":" + std::to_string(a.size);
-        optional(out, "description", a.description);
-        optional(out, "document_type", a.document_type);
-        out += std::string(",\"broken\":") + (a.broken ? "true" : "false");
-        text(out, "sniffed", content_kind_name(a.sniffed));
-        text(out, "declared", content_kind_name(a.declared));
-        out += std::string(",\"openable\":") + (a.openable ? "true" : "false") + "}";
+    w.EndArray();
+    f.key("attachments");
+    w.StartArray();
+    for (const AttachmentInfo& a : relations.attachments) {
+        w.StartObject();
+        f.key("index");
+        w.Uint64(a.index);
+        f.text("file_name", a.file_name);
+        f.text("mime_code", a.mime_code);
+        f.key("size");
+        w.Uint64(a.size);
+        f.optional_text("description", a.description);
+        f.optional_text("document_type", a.document_type);
+        flag("broken", a.broken);
+        f.text("sniffed", content_kind_name(a.sniffed));
+        f.text("declared", content_kind_name(a.declared));
+        flag("openable", a.openable);
+        w.EndObject();
     }
-    out += "]}";
+    w.EndArray();
+    w.EndObject();
     return out;
 }
 
@@ -162,9 +161,10 @@ Result<std::string> attachment_image(const std::string& document_path, std::size
     if (info.size > (std::size_t{16} << 20)) return HostError{ErrorCode::Unsupported, "The image is too large to show"};
     auto bytes = attachment_bytes(tree, index);
     if (!bytes) return std::move(bytes).take_error();
-    std::string out = "{";
-    text(out, "kind", content_kind_name(info.sniffed), true);
-    text(out, "base64", base64::encode(bytes.value()));
+    std::string out = "{\"kind\":";
+    append_json_string(out, content_kind_name(info.sniffed));
+    out += ",\"base64\":";
+    append_json_string(out, base64::encode(bytes.value()));
     out += '}';
     return out;
 }
