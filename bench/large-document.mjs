@@ -18,7 +18,7 @@ const args = process.argv.slice(2);
 const runsAt = args.indexOf("--runs");
 const RUNS = runsAt >= 0 ? Number(args.splice(runsAt, 2)[1]) : 3;
 const file = path.resolve(args[0] ?? path.join(repoRoot, "bench/out/invoice-100000.xml"));
-const cli = path.join(repoRoot, "build/telvaro-ebelge-cli");
+const cli = process.env.TELVARO_EBELGE_CLI ?? path.join(repoRoot, "build/telvaro-ebelge-cli");
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
@@ -41,7 +41,24 @@ function timed(command, argv) {
 // Installed before the hand-off: stamps Date.now() once the active tab shows `digits`, two frames on.
 const WATCH_AMOUNT = `
   const digits = arguments[0];
-  window.__largeDocument = {};
+  const seen = (window.__largeDocument = { calls: [], parses: [] });
+  // Where the time goes, seen from the page: each host call's ask and answer, each large JSON.parse.
+  const handler = window.webkit.messageHandlers.telvaro;
+  const post = handler.postMessage.bind(handler);
+  handler.postMessage = (message) => {
+    const call = { cmd: JSON.parse(message).cmd, at: Date.now() };
+    seen.calls.push(call);
+    const answer = post(message);
+    answer.then((text) => { call.back = Date.now(); call.length = String(text).length; }, () => {});
+    return answer;
+  };
+  const parse = JSON.parse;
+  JSON.parse = function (text, reviver) {
+    const at = Date.now();
+    const value = parse.call(JSON, text, reviver);
+    if (typeof text === 'string' && text.length > 1e6) seen.parses.push({ at, ms: Date.now() - at, length: text.length });
+    return value;
+  };
   const shown = () => {
     const amount = document.querySelector('[role="tab"][aria-selected="true"] .tab-amount');
     return amount && amount.textContent.replace(/\\D/g, '') === digits;
@@ -94,10 +111,16 @@ async function windowRun() {
       if (Date.now() > deadline) throw new Error("the tab never showed the payable amount");
       await sleep(100);
     }
+    const seen = await driver.executeScript("return window.__largeDocument");
+    const read = seen.calls.find((c) => c.cmd === "read_document");
+    const parsed = seen.parses[0];
+    const phases = read && parsed ? {
+      ask: read.at - handedAt, host: read.back - read.at, parse: parsed.ms, draw: amountAt - parsed.at - parsed.ms, length: read.length,
+    } : null;
     await sleep(3000);  // the checks and the signature's answer come and go
     await driver.manage().setTimeouts({ script: 4 * WAIT });
     const search = await driver.executeAsyncScript(FIRST_SEARCH, lastCode);
-    return { amountMs: amountAt - handedAt, searchMs: search.ms, counter: search.counter };
+    return { amountMs: amountAt - handedAt, searchMs: search.ms, counter: search.counter, phases };
   } finally {
     await viewer.stop();
   }
@@ -116,6 +139,13 @@ for (let run = 1; run <= RUNS; run++) {
     `run ${run}: hand-off → amount ${fmt(row.amountMs)}  (xmllint --noout ${fmt(xmllint)}: ${(row.amountMs / xmllint).toFixed(2)} ×; ` +
       `cli parse ${fmt(parse)}: ${(row.amountMs / parse).toFixed(2)} ×)  first search ${fmt(row.searchMs)} [${row.counter}]  load ${row.load.toFixed(1)}`,
   );
+  const p = row.phases;
+  if (p) {
+    console.log(
+      `       hand-off → read_document asked ${fmt(p.ask)}, asked → answer in the page ${fmt(p.host)} (${(p.length / 1e6).toFixed(1)} M characters), ` +
+        `JSON.parse ${fmt(p.parse)}, parsed → amount drawn ${fmt(p.draw)}`,
+    );
+  }
 }
 const m = (key) => median(rows.map((r) => r[key]));
 console.log(

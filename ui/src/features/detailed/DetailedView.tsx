@@ -20,7 +20,7 @@ import { ReceiptLinesTable } from "./lines/ReceiptLinesTable";
 import { DespatchReferenceCard, VerdictCard } from "./AnswerCards";
 import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
-import { hiddenSearchSources } from "./searchTexts";
+import { hiddenSearchTable } from "./searchTexts";
 import "./detailed.css";
 import "./print.css";
 
@@ -61,7 +61,7 @@ export function DetailedDocument({
   checks?: CheckReport | null;
 }) {
   // The line and note texts are gathered on the first search, not before the first paint.
-  const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
+  const sources = useMemo(() => () => hiddenSearchTable(document), [document]);
   return (
     <SearchProvider sources={sources}>
       <DetailedLayout document={document} slots={slots} checks={checks} />

@@ -1,6 +1,6 @@
 import { act, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { hiddenSearchSources } from "../detailed/searchTexts";
+import { hiddenSearchSources, hiddenSearchTable } from "../detailed/searchTexts";
 import { makeInvoice, manyLines } from "../detailed/testDocuments";
 import { SearchProvider, useSearch, type SearchApi } from "./SearchProvider";
 import { buildSourceIndex, countEachText, searchSourceIndex, SEPARATOR } from "./sourceIndex";
@@ -54,11 +54,13 @@ describe("the search worker", () => {
     item_name: n % 7 === 0 ? `Vida ${n} çeşit ğüşıöç` : `Ürün ${n}`,
     sellers_item_id: `STK-${String(n).padStart(6, "0")}`,
   }));
-  const sources = hiddenSearchSources(makeInvoice({ lines, notes: ["Vida ve somun", "İade"] }));
+  const invoice = makeInvoice({ lines, notes: ["Vida ve somun", "İade"] });
+  const sources = hiddenSearchSources(invoice);
 
   it.each(["vida", "STK-000299", "çeşit ğüşıöç", "ı", "i", "yok"])("gives the hits of %j counted on the page", async (query) => {
     const onPage = createSourceMatcher(sources, () => null);
-    const inWorker = createSourceMatcher(sources, () => new FakeWorker(), 0);
+    // The view hands over the table: texts, and a source made for each text that holds a match.
+    const inWorker = createSourceMatcher(() => hiddenSearchTable(invoice), () => new FakeWorker(), 0);
     const expected = onPage.find(query);
     expect(Array.isArray(expected)).toBe(true);
     const found = inWorker.find(query);

@@ -4,7 +4,7 @@
 // counted here at once, as before.
 import { buildSourceIndex, searchSourceIndex, SEPARATOR, type SourceHits, type SourceIndex } from "./sourceIndex";
 import type { IndexReply, IndexRequest } from "./sourceSearchProtocol";
-import type { MatchEntry, SearchSource, SearchSources } from "./sources";
+import type { MatchEntry, SearchSource, SearchSources, SearchSourceTable } from "./sources";
 
 /** Below this many texts the search stays on the page: the worker's round trip would cost more. */
 export const WORKER_FROM_TEXTS = 5000;
@@ -35,11 +35,18 @@ function startIndexWorker(): IndexWorker | null {
 
 const NO_ENTRIES: readonly MatchEntry[] = [];
 
-function entriesOf(list: readonly SearchSource[], hits: SourceHits): readonly MatchEntry[] {
+function tableOf(sources: SearchSources): SearchSourceTable {
+  const made = typeof sources === "function" ? sources() : sources;
+  if (!Array.isArray(made)) return made as SearchSourceTable;
+  const list = made as readonly SearchSource[];
+  return { texts: list.map((s) => s.text), at: (i) => list[i] };
+}
+
+function entriesOf(table: SearchSourceTable, hits: SourceHits): readonly MatchEntry[] {
   if (hits.sources.length === 0) return NO_ENTRIES;
   const entries: MatchEntry[] = new Array(hits.sources.length);
   for (let k = 0; k < hits.sources.length; k++) {
-    const s = list[hits.sources[k]];
+    const s = table.at(hits.sources[k]);
     entries[k] = { sectionKey: s.sectionKey, count: hits.counts[k], lineIndex: s.lineIndex };
   }
   return entries;
@@ -50,14 +57,14 @@ export function createSourceMatcher(
   startWorker: () => IndexWorker | null = startIndexWorker,
   workerFrom = WORKER_FROM_TEXTS,
 ): SourceMatcher {
-  let list: readonly SearchSource[] | null = null;
+  let table: SearchSourceTable | null = null;
   let local: SourceIndex | null = null;
   let worker: IndexWorker | null = null;
   let nextId = 0;
   const waiting = new Map<number, { query: string; resolve: (entries: readonly MatchEntry[]) => void }>();
 
-  const texts = () => (list ??= typeof sources === "function" ? sources() : sources);
-  const joined = () => texts().map((s) => s.text).join(SEPARATOR);
+  const texts = () => (table ??= tableOf(sources));
+  const joined = () => texts().texts.join(SEPARATOR);
   const findHere = (query: string) => {
     local ??= buildSourceIndex(joined());
     return entriesOf(texts(), searchSourceIndex(local, query));
@@ -75,7 +82,7 @@ export function createSourceMatcher(
   function start() {
     if (started) return;
     started = true;
-    if (texts().length < workerFrom) return;
+    if (texts().texts.length < workerFrom) return;
     worker = startWorker();
     if (!worker) return;
     worker.onmessage = ({ data }) => {

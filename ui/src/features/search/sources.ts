@@ -13,5 +13,17 @@ export interface MatchEntry {
   lineIndex: number | null;
 }
 
-/** The texts themselves, or a maker called on the first search (a large document pays nothing before). */
-export type SearchSources = readonly SearchSource[] | (() => readonly SearchSource[]);
+/**
+ * Many texts held compactly: their texts in key order, and the source of one of them made only
+ * when it holds a match (a large document keeps no object per text).
+ */
+export interface SearchSourceTable {
+  texts: readonly string[];
+  at(index: number): SearchSource;
+}
+
+/**
+ * The texts themselves, or a maker called on the first search (a large document pays nothing
+ * before), giving a list or a table.
+ */
+export type SearchSources = readonly SearchSource[] | (() => readonly SearchSource[] | SearchSourceTable);
