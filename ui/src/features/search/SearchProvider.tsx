@@ -37,12 +37,18 @@ const NO_ENTRIES: readonly MatchEntry[] = [];
 // The hidden texts' entries for the query: counted at once for a few texts; for many, the index is
 // built in the search worker when the bar opens, and each answer comes back when ready (an answer
 // to an older query is dropped).
-function useSourceEntries(sources: SearchSources, query: string, isOpen: boolean): readonly MatchEntry[] {
+function useSourceEntries(sources: SearchSources, query: string, isOpen: boolean, indexEarly: boolean): readonly MatchEntry[] {
   const matcher = useMemo(() => createSourceMatcher(sources), [sources]);
   useEffect(() => () => matcher.dispose(), [matcher]);
   useEffect(() => {
     if (isOpen) matcher.prepare();
   }, [matcher, isOpen]);
+  useEffect(() => {
+    if (!indexEarly) return;
+    // After the document's first frames: the texts leave for the worker while the user reads.
+    const soon = window.setTimeout(() => matcher.prepare(), 500);
+    return () => window.clearTimeout(soon);
+  }, [matcher, indexEarly]);
   const found = useMemo(() => matcher.find(query), [matcher, query]);
   const [answer, setAnswer] = useState<{ found: Promise<readonly MatchEntry[]>; entries: readonly MatchEntry[] } | null>(null);
   useEffect(() => {
@@ -62,8 +68,11 @@ function useSourceEntries(sources: SearchSources, query: string, isOpen: boolean
 export function SearchProvider({
   children,
   sources = NO_SOURCES,
+  indexEarly = false,
 }: {
   children: ReactNode;
+  /** Index the sources soon after the first paint instead of when the bar opens (a long document). */
+  indexEarly?: boolean;
   /**
    * Texts counted without being drawn, in key order: a list, or a function that makes it on the
    * first search; the same value for as long as the document stays.
@@ -99,7 +108,7 @@ export function SearchProvider({
     });
   }, []);
 
-  const sourceEntries = useSourceEntries(sources, query, isOpen);
+  const sourceEntries = useSourceEntries(sources, query, isOpen, indexEarly);
 
   const registered = useMemo(
     () => [...registry.values()].sort((a, b) => compareSectionKeys(a.sectionKey, b.sectionKey)),

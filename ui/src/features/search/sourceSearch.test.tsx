@@ -109,4 +109,13 @@ describe("the search provider with the worker", () => {
     await waitFor(() => expect(api.current!.totalMatches).toBe(1111));
     expect(FakeWorker.started).toBe(1);
   });
+
+  it("indexes a long document's texts soon after it shows, before the bar opens", async () => {
+    vi.stubGlobal("Worker", FakeWorker);
+    FakeWorker.started = 0;
+    const many: SearchSource[] = Array.from({ length: WORKER_FROM_TEXTS }, (_, n) => ({ sectionKey: `3-line-${n}-name`, text: `Ürün ${n}`, lineIndex: n }));
+    render(<SearchProvider sources={many} indexEarly><Probe into={{ current: null }} /></SearchProvider>);
+    expect(FakeWorker.started).toBe(0);
+    await waitFor(() => expect(FakeWorker.started).toBe(1));
+  });
 });
