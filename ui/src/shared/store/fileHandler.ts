@@ -89,6 +89,9 @@ interface Batch {
   // A document of the batch has been shown: the later ones load in the background, so the window
   // does not switch to each in turn; the last one is shown once no batch runs (BATCHES_ENDED).
   shown: boolean;
+  // Documents asked of the host so far: all but the first are read with their checks in the
+  // reply, one host call each, since none of them is drawn the moment it arrives.
+  reads: number;
 }
 
 function loading(batch: Batch, id: string, path: string, envelope: EnvelopeInfo | null): Action {
@@ -161,7 +164,7 @@ export function createFileHandler(
     return limit(async (): Promise<Outcome> => {
       if (batch.cancelled) return { kind: "cancelled" };
       if (!isArchive(path)) {
-        const result = await parser.parseFile(path);
+        const result = await parser.parseFile(path, { background: batch.reads++ > 0 });
         if (!result.envelope || !platform.openEnvelope) return { kind: "document", result };
         try {
           const opening = await platform.openEnvelope(path);
@@ -293,7 +296,7 @@ export function createFileHandler(
       frame = createFrameDispatch(target, schedule);
       framed.set(target, frame);
     }
-    const batch: Batch = { cancelled: false, done: 0, total: paths.length, shown: false };
+    const batch: Batch = { cancelled: false, done: 0, total: paths.length, shown: false, reads: 0 };
     running.add(batch);
     notify();
     try {
