@@ -95,7 +95,7 @@ async function windowRun(archive) {
     await driver.executeScript(WATCH, count, !!process.env.PROBE);
     // PERF_OUT=file: perf records the window's processes for the run (`perf report -i file`).
     const perf = process.env.PERF_OUT
-      ? spawn("perf", ["record", "-F", "999", "-g", "-o", process.env.PERF_OUT, "-p",
+      ? spawn("perf", ["record", "-F", "999", ...(process.env.PERF_CALLS ? ["-g"] : []), "-o", process.env.PERF_OUT, "-p",
         processesOf(home).filter(({ name }) => /^(telvaro|WebKitWeb)/.test(name)).map(({ pid }) => pid).join(",")], { stdio: "ignore" })
       : null;
     if (perf) await sleep(1000);

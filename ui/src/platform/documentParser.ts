@@ -39,6 +39,9 @@ async function readInOneCall(platform: Platform, filePath: string, background: b
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
     if (checks) return { document, xsltData: xslt ?? null, error: null, checks };
+    // Asked for in the reply and not there: the document shows without them, as when
+    // check_document fails.
+    if (background) return { document, xsltData: xslt ?? null, error: null };
     // Asked at once, while the host still holds what the read left for them.
     const checksLater = platform.checkDocument
       ?.call(platform, filePath)
