@@ -85,7 +85,7 @@ TEST(OperationRegistry, KeepsOrderRefusesDuplicatesAndListsPermittedNames) {
     OperationRegistry registry = document_operations();
     EXPECT_EQ(registry.permitted_names(),
               (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip",
-                                        "verify_signature", "read_document", "check_document", "open_envelope"}));
+                                        "verify_signature", "read_document", "read_documents", "check_document", "open_envelope"}));
     EXPECT_FALSE(registry.add("validate_xml", [](const Arguments&) { return JsonReply::success("1"); }));
 
     // A further operation with its own arguments joins the dispatch and the permission list.

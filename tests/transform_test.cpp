@@ -296,7 +296,7 @@ TEST(Transform, OperationReplyIsAJsonString) {
 TEST(Transform, PageMayCallItThroughTheDispatcher) {
     const ebelge::dispatch::OperationRegistry registry = ebelge::dispatch::host_operations();
     EXPECT_EQ(registry.permitted_names(),
-              (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip", "verify_signature", "read_document", "check_document",
+              (std::vector<std::string>{"parse_ebelge", "validate_xml", "extract_xslt", "extract_from_zip", "verify_signature", "read_document", "read_documents", "check_document",
                                         "open_envelope", "transform_xslt", "cancel_transform", "document_list_rows", "export_document_list",
                                         "document_relations", "save_attachment", "attachment_image", "check_layout"}));
     ebelge::dispatch::CommandService service;  // the default registry is the page's

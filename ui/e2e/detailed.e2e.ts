@@ -34,6 +34,11 @@ function hideStylesheets() {
   transport.invoke = (cmd, args) => {
     if (cmd === "extract_xslt") return invoke(cmd, args).then(() => null);
     if (cmd === "read_document") return invoke(cmd, args).then((r) => ({ ...(r as object), xslt: null }));
+    if (cmd === "read_documents") {
+      type Entry = { ok: boolean; value: unknown };
+      return invoke(cmd, args).then((r) =>
+        (r as Entry[]).map((e) => (e.ok ? { ...e, value: { ...(e.value as object), xslt: null } } : e)));
+    }
     return invoke(cmd, args);
   };
 }

@@ -42,7 +42,8 @@ private:
 
 // The document commands, each taking `filePath`, in dispatch order:
 // parse_ebelge, validate_xml, extract_xslt, extract_from_zip, verify_signature, read_document (the first three and the checks
-// in one reply; {"checks": "later"} leaves the checks to check_document), check_document,
+// in one reply; {"checks": "later"} leaves the checks to check_document), read_documents ({filePaths}:
+// read_document's answers for several paths in one reply, in order, bounded), check_document,
 // open_envelope.
 OperationRegistry document_operations();
 

@@ -4,6 +4,7 @@
 #include "commands/checks_later.hpp"
 #include "commands/commands.hpp"
 #include "commands/envelope_json.hpp"
+#include "commands/read_documents.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/dispatch/document_replies.hpp"
 #include "model/json_writer.hpp"
@@ -94,6 +95,38 @@ JsonReply read_document_operation(const Arguments& args) {
     return JsonReply::success(commands::read_document(path.value(), checks_later()));
 }
 
+// read_documents {filePaths}: [{"ok": true, "value": read_document's reply} | {"ok": false, "value": its
+// failure text}, …], one entry a path in order, each exactly the bridge's answer to read_document
+// {filePath} for it. Fewer entries than paths: the call's bounds were reached, and the caller asks
+// again for the rest.
+JsonReply read_documents_operation(const Arguments& args) {
+    auto paths = args.strings("filePaths");
+    if (!paths.ok()) return JsonReply::failure(paths.error());
+    std::vector<commands::DocumentReading> readings = commands::read_documents(paths.value());
+    std::size_t size = 2;
+    for (const auto& reading : readings) size += reading.json.size() + 24;
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (auto& reading : readings) {
+        if (out.size() > 1) out += ',';
+        if (reading.exception) {
+            // As the dispatcher answers an operation that threw.
+            std::string text = "internal error in command read_document";
+            if (!reading.exception->empty()) text += ": " + *reading.exception;
+            out += "{\"ok\":false,\"value\":";
+            out += JsonReply::failure(text).json;
+        } else {
+            out += "{\"ok\":true,\"value\":";
+            out += reading.json;
+            std::string().swap(reading.json);
+        }
+        out += '}';
+    }
+    out += ']';
+    return JsonReply::success(std::move(out));
+}
+
 JsonReply check_document_operation(const Arguments& args) {
     auto path = args.string("filePath");
     if (!path.ok()) return JsonReply::failure(path.error());
@@ -118,6 +151,7 @@ OperationRegistry document_operations() {
     registry.add("extract_from_zip", with_file_path(&extract_from_zip));
     registry.add("verify_signature", with_file_path(&verify_signature));
     registry.add("read_document", &read_document_operation);
+    registry.add("read_documents", &read_documents_operation);
     registry.add("check_document", &check_document_operation);
     registry.add("open_envelope", with_file_path(&open_envelope));
     return registry;

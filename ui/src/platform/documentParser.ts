@@ -3,7 +3,7 @@
 import type { CheckReport } from "../shared/types/checks";
 import type { EBelgeDocument, XsltData } from "../shared/types/model";
 import { failureText } from "./failureText";
-import type { Platform } from "./platform";
+import type { DocumentReading, DocumentReadingEntry, Platform } from "./platform";
 
 export interface ParseResult {
   document: EBelgeDocument | null;
@@ -26,34 +26,75 @@ export interface ParseOptions {
 export interface DocumentParser {
   // Never fails: every failure is carried in `error`.
   parseFile(filePath: string, options?: ParseOptions): Promise<ParseResult>;
+  // Background documents (as parseFile with `background`) in one host call, when the platform
+  // offers it: the results of the first paths, in order, at least one; the caller asks again for
+  // the rest. Never fails.
+  parseFiles?(filePaths: string[]): Promise<ParseResult[]>;
 }
 
 export const INVALID_XML = "Gecersiz XML dosyasi";
+
+const failed = (failure: unknown): ParseResult => ({ document: null, xsltData: null, error: failureText(failure) });
+
+// What a read_document answer means for the tab; throws the parse failure it carries.
+function resultOf(platform: Platform, filePath: string, reading: DocumentReading, background: boolean): ParseResult {
+  const { validation, document, document_error, xslt, checks } = reading;
+  if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
+  if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
+  if (document_error != null || !document) throw document_error;
+  if (checks) return { document, xsltData: xslt ?? null, error: null, checks };
+  // Asked for in the reply and not there: the document shows without them, as when
+  // check_document fails.
+  if (background) return { document, xsltData: xslt ?? null, error: null };
+  // Asked at once, while the host still holds what the read left for them.
+  const checksLater = platform.checkDocument
+    ?.call(platform, filePath)
+    .then((report) => (report && typeof report.status === "string" ? report : null), () => null);
+  return { document, xsltData: xslt ?? null, error: null, ...(checksLater ? { checksLater } : {}) };
+}
 
 // One host call when the platform has it: the same outcomes as the three calls below.
 async function readInOneCall(platform: Platform, filePath: string, background: boolean): Promise<ParseResult> {
   try {
     const reading = background ? platform.readDocument!(filePath, "in-reply") : platform.readDocument!(filePath);
-    const { validation, document, document_error, xslt, checks } = await reading;
-    if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
-    if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
-    if (document_error != null || !document) throw document_error;
-    if (checks) return { document, xsltData: xslt ?? null, error: null, checks };
-    // Asked for in the reply and not there: the document shows without them, as when
-    // check_document fails.
-    if (background) return { document, xsltData: xslt ?? null, error: null };
-    // Asked at once, while the host still holds what the read left for them.
-    const checksLater = platform.checkDocument
-      ?.call(platform, filePath)
-      .then((report) => (report && typeof report.status === "string" ? report : null), () => null);
-    return { document, xsltData: xslt ?? null, error: null, ...(checksLater ? { checksLater } : {}) };
+    return resultOf(platform, filePath, await reading, background);
   } catch (failure) {
-    return { document: null, xsltData: null, error: failureText(failure) };
+    return failed(failure);
   }
+}
+
+// Several background documents in one host call; each entry means what the single call's answer
+// (or its rejection) would. A call that fails as a whole reads its paths one call each.
+async function readInGroup(platform: Platform, filePaths: string[]): Promise<ParseResult[]> {
+  if (filePaths.length === 0) return [];
+  let entries: DocumentReadingEntry[] | null = null;
+  try {
+    const answer = await platform.readDocuments!(filePaths);
+    if (Array.isArray(answer) && answer.length > 0) entries = answer.slice(0, filePaths.length);
+  } catch {
+    entries = null;
+  }
+  if (!entries) {
+    const results: ParseResult[] = [];
+    for (const path of filePaths) results.push(await readInOneCall(platform, path, true));
+    return results;
+  }
+  return entries.map((entry, i) => {
+    try {
+      if (!entry || typeof entry !== "object") throw new TypeError("Invalid reply from host");
+      if (!entry.ok) throw entry.value;
+      return resultOf(platform, filePaths[i], entry.value, true);
+    } catch (failure) {
+      return failed(failure);
+    }
+  });
 }
 
 export function createDocumentParser(platform: Platform): DocumentParser {
   return {
+    ...(platform.readDocument && platform.readDocuments
+      ? { parseFiles: (filePaths: string[]) => readInGroup(platform, filePaths) }
+      : {}),
     async parseFile(filePath, options) {
       if (platform.readDocument) return readInOneCall(platform, filePath, !!options?.background);
       let document: EBelgeDocument;

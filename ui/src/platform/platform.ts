@@ -68,6 +68,10 @@ export interface DocumentReading {
   checks?: CheckReport | null;
 }
 
+// One path's answer in a readDocuments call: what readDocument(path, "in-reply") resolves with
+// (ok), or the failure value it rejects with.
+export type DocumentReadingEntry = { ok: true; value: DocumentReading } | { ok: false; value: unknown };
+
 export interface Platform {
   validateXml(filePath: string): Promise<ValidationResult>;
   parseEBelge(filePath: string): Promise<EBelgeDocument>;
@@ -88,6 +92,10 @@ export interface Platform {
   // the host for checkDocument, so the document shows without waiting for them; or, for a
   // document not shown at once (a batch's later ones), they come in the same reply.
   readDocument?(filePath: string, checks?: DocumentChecksWhen): Promise<DocumentReading>;
+  // readDocument(path, "in-reply") for several paths in one call (host command `read_documents`):
+  // their answers in order, from the first. The host stops at its bounds (a count, a reply size),
+  // so there may be fewer entries than paths; the rest are asked again.
+  readDocuments?(filePaths: string[]): Promise<DocumentReadingEntry[]>;
   // The document checks (host command `check_document`): after readDocument, finished from what
   // that read left, without reading the file again.
   checkDocument?(filePath: string): Promise<CheckReport>;
@@ -158,6 +166,7 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     openAttachment: (filePath, index) => transport.invoke("open_attachment", { filePath, index }) as Promise<string>,
     readDocument: (filePath, checks = "later") =>
       transport.invoke("read_document", checks === "later" ? { filePath, checks } : { filePath }) as Promise<DocumentReading>,
+    readDocuments: (filePaths) => transport.invoke("read_documents", { filePaths }) as Promise<DocumentReadingEntry[]>,
     checkDocument: (filePath) => command<CheckReport>("check_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>

@@ -7,12 +7,13 @@ import type { EBelgeDocument, ValidationResult } from "../types/model";
 import { createDocumentParser } from "../../platform/documentParser";
 import { createFileHandler, type BatchProgress } from "./fileHandler";
 import { createFrameDispatch } from "./frameBatch";
-import type { Platform } from "../../platform/platform";
+import type { DocumentReading, DocumentReadingEntry, Platform } from "../../platform/platform";
 
 interface Doc {
   uuid?: string;
   invalid?: boolean;
   zip?: string[];
+  fails?: string; // the host's failure text for this document's read
   turns: number; // event-loop turns the host takes to answer each call
 }
 
@@ -134,6 +135,129 @@ describe("batches with documents in flight", () => {
     expect(seen).toContainEqual({ done: 1, total: 4 });
     expect(seen.at(-2)).toEqual({ done: 4, total: 4 });
     expect(seen.at(-1)).toBeNull();
+  });
+});
+
+// A host with read_document and, when `bound` is given, read_documents answering at most `bound`
+// entries a call. Records every read call and the calls in flight (a group counts once).
+function readingBridge(table: Record<string, Doc>, bound?: number) {
+  const calls: { cmd: string; paths: string[] }[] = [];
+  let inFlight = 0;
+  let maxInFlight = 0;
+  let cancelledAt = -1;
+  const valid: ValidationResult = { is_valid: true, document_type: "Invoice", error: null };
+  const reading = (p: string): DocumentReading => {
+    if (table[p].fails) throw table[p].fails;
+    if (table[p].invalid) return { validation: { is_valid: false, document_type: null, error: "Invalid XML: x" }, document: null, document_error: null, xslt: null };
+    return { validation: valid, document: { document_type: "Invoice", id: p, uuid: table[p].uuid ?? p } as EBelgeDocument, document_error: null, xslt: null, checks: null };
+  };
+  const call = async <T>(cmd: string, paths: string[], value: () => T): Promise<T> => {
+    calls.push({ cmd, paths });
+    maxInFlight = Math.max(maxInFlight, ++inFlight);
+    try {
+      const turns = Math.max(...paths.map((p) => table[p].turns));
+      for (let i = 0; i < turns; i++) await new Promise((r) => setTimeout(r, 0));
+      return value();
+    } finally {
+      inFlight--;
+    }
+  };
+  const platform = {
+    readDocument: (p: string, when = "later") => call(`read_document ${when}`, [p], () => reading(p)),
+    extractFromZip: (p: string) => call("extract_from_zip", [p], () => table[p].zip!),
+    verifySignature: async () => ({ status: "unsigned" }),
+  } as unknown as Platform;
+  if (bound) {
+    platform.readDocuments = (paths) =>
+      call("read_documents", paths, () =>
+        paths.slice(0, bound).map((p): DocumentReadingEntry => {
+          try {
+            return { ok: true, value: reading(p) };
+          } catch (failure) {
+            return { ok: false, value: failure };
+          }
+        }));
+  }
+  return { platform, calls, maxInFlight: () => maxInFlight, markCancel: () => void (cancelledAt = calls.length), callsAfterCancel: () => calls.slice(cancelledAt) };
+}
+
+function runReading(table: Record<string, Doc>, concurrency: number, bound?: number) {
+  const host = readingBridge(table, bound);
+  let n = 0;
+  const handler = createFileHandler(host.platform, createDocumentParser(host.platform), {
+    newId: () => `id${++n}`, concurrency, schedule: (flush) => flush(),
+  });
+  const actions: Action[] = [];
+  const dispatch = (a: Action) => void (a.type === "BATCH" ? actions.push(...a.payload.actions) : actions.push(a));
+  const sequence = () => actions.filter((a) => a.type !== "SIGNATURE_CHECKED");
+  return { handler, host, actions, dispatch, sequence };
+}
+
+describe("batches read in groups", () => {
+  it("give the store the very actions of one read a document, in the same order, with failed documents among them", async () => {
+    const { table, paths } = mixedBatch();
+    table["/d/7.xml"].fails = "[IO_ERROR] Failed to read file: /d/7.xml"; // the host fails this one alone
+    for (let i = 30; i < 75; i++) {
+      table[`/d/${i}.xml`] = { uuid: `v${i}`, turns: 1 + (i % 4), ...(i === 50 ? { fails: "internal error in command read_document" } : {}) };
+      paths.push(`/d/${i}.xml`);
+    }
+    const single = runReading(table, 1);
+    await single.handler.openFiles(paths, single.dispatch);
+    const grouped = runReading(table, 3, 5);
+    await grouped.handler.openFiles(paths, grouped.dispatch);
+
+    expect(grouped.sequence()).toEqual(single.sequence());
+    expect(grouped.actions.filter((a) => a.type === "FILE_ERROR").map((a) => (a.payload as { error: string }).error)).toEqual([
+      "Invalid XML: x", "[IO_ERROR] Failed to read file: /d/7.xml", "Invalid XML: x", "Invalid XML: x",
+      "internal error in command read_document",
+    ]);
+    // The first document alone, at once, its checks left for later; every other document of the
+    // batch once, in groups of at most 16, the host's bound of 5 asked again for the rest.
+    const calls = grouped.host.calls;
+    expect(calls[0]).toEqual({ cmd: "read_document later", paths: ["/d/0.xml"] });
+    expect(calls.filter((c) => c.cmd.startsWith("read_document "))).toHaveLength(1);
+    const groups = calls.filter((c) => c.cmd === "read_documents");
+    expect(Math.max(...groups.map((c) => c.paths.length))).toBe(16);
+    const read = groups.flatMap((c) => c.paths.slice(0, 5));
+    expect([calls[0].paths[0], ...read].sort()).toEqual(paths.filter((p) => !p.endsWith(".zip")).concat("/z/1.xml", "/z/2.xml", "/z/3.xml").sort());
+    expect(grouped.host.maxInFlight()).toBeLessThanOrEqual(3);
+    expect(groups.length).toBeLessThan(read.length / 3);
+  }, 30_000);
+
+  it("read a failed group's documents one call each", async () => {
+    const table: Record<string, Doc> = {};
+    const paths = Array.from({ length: 6 }, (_, i) => `/f/${i}.xml`);
+    for (const p of paths) table[p] = { turns: 1, invalid: p === "/f/3.xml" };
+    const single = runReading(table, 1);
+    await single.handler.openFiles(paths, single.dispatch);
+    const r = runReading(table, 2, 32);
+    r.host.platform.readDocuments = () => Promise.reject("Command read_documents not found");
+    await r.handler.openFiles(paths, r.dispatch);
+    expect(r.sequence()).toEqual(single.sequence());
+    expect(r.host.calls.map((c) => c.cmd)).toEqual(["read_document later", ...Array(5).fill("read_document in-reply")]);
+  });
+
+  it("start no further call once cancelled; the finished documents stay and no tab is left loading", async () => {
+    const table: Record<string, Doc> = {};
+    const paths = Array.from({ length: 80 }, (_, i) => `/c/${i}.xml`);
+    for (const p of paths) table[p] = { turns: 2 };
+    const r = runReading(table, 2, 4);
+    let parsed = 0;
+    const dispatch = (a: Action) => {
+      r.dispatch(a);
+      if (a.type === "FILE_PARSED" && ++parsed === 7) {
+        r.handler.cancel!();
+        r.host.markCancel();
+      }
+    };
+    await r.handler.openFiles(paths, dispatch);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const log = r.sequence().map((a) => `${a.type} ${(a.payload as { id: string }).id}`);
+    expect(log.filter((l) => l.startsWith("FILE_PARSED"))).toHaveLength(7);
+    const loading = log.filter((l) => l.startsWith("FILE_LOADING")).map((l) => l.split(" ")[1]);
+    for (const id of loading) expect(log.some((l) => l !== `FILE_LOADING ${id}` && l.endsWith(` ${id}`))).toBe(true);
+    expect(r.host.callsAfterCancel()).toEqual([]);
+    expect(r.handler.progress!.get()).toBeNull();
   });
 });
 

@@ -3,8 +3,9 @@
 //
 // The host is asked for the next documents while earlier ones are still answering (a few calls in
 // flight, shared by all batches), but the actions go out strictly in path order, one document
-// after another, exactly as if each file were read only once the previous one was done. Actions
-// are applied to the store together, a few times a second.
+// after another, exactly as if each file were read only once the previous one was done. A batch's
+// documents after its first are asked in groups, one host call for several, where the parser can.
+// Actions are applied to the store together, a few times a second.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
 import type { Action, Dispatch, SignatureCheck } from "./types";
 import type { CheckReport } from "../types/checks";
@@ -90,7 +91,7 @@ interface Batch {
   // does not switch to each in turn; the last one is shown once no batch runs (BATCHES_ENDED).
   shown: boolean;
   // Documents asked of the host so far: all but the first are read with their checks in the
-  // reply, one host call each, since none of them is drawn the moment it arrives.
+  // reply, in groups where the parser can, since none of them is drawn the moment it arrives.
   reads: number;
 }
 
@@ -113,6 +114,21 @@ const STORE_FRAME_MS = 250;
 const PROGRESS_FRAME_MS = 100;
 
 const isArchive = (path: string) => path.toLowerCase().endsWith(".zip");
+
+// Background documents asked in one host call (the host answers at most 32, and fewer when their
+// replies are large), and how many such documents a list asks ahead for each slot.
+const GROUP_SIZE = 16;
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T | Promise<T>): void;
+}
+
+function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T | Promise<T>) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
 
 export function createFileHandler(
   platform: Platform,
@@ -163,20 +179,22 @@ export function createFileHandler(
     for (const resolve of waiting) resolve();
   };
 
-  function start(path: string, batch: Batch): Promise<Outcome> {
+  // A read document's outcome: an envelope is opened as an archive is.
+  async function outcomeOf(path: string, result: ParseResult): Promise<Outcome> {
+    if (!result.envelope || !platform.openEnvelope) return { kind: "document", result };
+    try {
+      const opening = await platform.openEnvelope(path);
+      if (!isOpening(opening)) return { kind: "archive-failed", failure: ENVELOPE_OPEN_FAILED };
+      return { kind: "envelope", opening };
+    } catch (failure) {
+      return { kind: "archive-failed", failure };
+    }
+  }
+
+  function start(path: string, batch: Batch, background: boolean): Promise<Outcome> {
     return limit(async (): Promise<Outcome> => {
       if (batch.cancelled) return { kind: "cancelled" };
-      if (!isArchive(path)) {
-        const result = await parser.parseFile(path, { background: batch.reads++ > 0 });
-        if (!result.envelope || !platform.openEnvelope) return { kind: "document", result };
-        try {
-          const opening = await platform.openEnvelope(path);
-          if (!isOpening(opening)) return { kind: "archive-failed", failure: ENVELOPE_OPEN_FAILED };
-          return { kind: "envelope", opening };
-        } catch (failure) {
-          return { kind: "archive-failed", failure };
-        }
-      }
+      if (!isArchive(path)) return outcomeOf(path, await parser.parseFile(path, { background }));
       try {
         const inner = await platform.extractFromZip(path);
         // A reply that is no list of paths is a failed archive like any other.
@@ -186,6 +204,35 @@ export function createFileHandler(
         return { kind: "archive-failed", failure };
       }
     });
+  }
+
+  // Background documents read together: one slot, and one host call for as many of them as the
+  // host answers at once, then the next for the rest. Each path's outcome settles as its answer
+  // comes; an envelope among them is opened on a slot of its own.
+  function startGroup(group: string[], batch: Batch): Promise<Outcome>[] {
+    const outcomes = group.map(() => deferred<Outcome>());
+    void limit(async () => {
+      let from = 0;
+      try {
+        while (from < group.length && !batch.cancelled) {
+          const results = await parser.parseFiles!(group.slice(from));
+          if (results.length === 0) break;
+          for (const [k, result] of results.slice(0, group.length - from).entries()) {
+            const path = group[from + k];
+            outcomes[from + k].resolve(result.envelope ? limit(() => outcomeOf(path, result)) : { kind: "document", result });
+          }
+          from += results.length;
+        }
+      } catch {
+        // The parser never fails by design; should it, the rest are told as unread.
+      }
+      for (; from < group.length; from++) {
+        outcomes[from].resolve(batch.cancelled
+          ? { kind: "cancelled" }
+          : { kind: "document", result: { document: null, xsltData: null, error: DOCUMENT_NOT_READ } });
+      }
+    });
+    return outcomes.map((outcome) => outcome.promise);
   }
 
   function archiveFailed(path: string, failure: unknown, dispatch: Dispatch, batch: Batch) {
@@ -242,9 +289,29 @@ export function createFileHandler(
     const seen = new Set<string>();
     const pending: (Promise<Outcome> | undefined)[] = [];
     const ahead = slots * 2;
+    const groupsAhead = slots * GROUP_SIZE;
     let started = 0;
+    // Asks for the next path, or the next group of background documents; false when the list is
+    // as far ahead as it goes.
+    const startNext = (i: number): boolean => {
+      const path = paths[started];
+      const document = !isArchive(path);
+      if (document && parser.parseFiles && batch.reads > 0) {
+        if (started >= i + groupsAhead) return false;
+        let end = started + 1;
+        while (end < paths.length && end - started < GROUP_SIZE && !isArchive(paths[end])) end++;
+        batch.reads += end - started;
+        for (const [k, outcome] of startGroup(paths.slice(started, end), batch).entries()) pending[started + k] = outcome;
+        started = end;
+        return true;
+      }
+      if (started >= i + ahead) return false;
+      pending[started] = start(path, batch, document && batch.reads++ > 0);
+      started++;
+      return true;
+    };
     for (let i = 0; i < paths.length && !batch.cancelled; i++) {
-      for (; started < paths.length && started < i + ahead; started++) pending[started] = start(paths[started], batch);
+      while (started < paths.length && startNext(i));
       const path = paths[i];
       let finished = 1; // an archive that opens counts as its documents instead
       try {
