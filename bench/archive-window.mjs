@@ -53,7 +53,8 @@ function cpuOf(home) {
 const WATCH = `
   const count = String(arguments[0]);
   const now = () => performance.timeOrigin + performance.now();
-  const marks = (window.__archiveMarks = { listed: [], calls: {} });
+  const marks = (window.__archiveMarks = { listed: [], calls: {}, stalls: [] });
+  let lastFrame = 0;
   if (arguments[1]) {
     // PROBE=1: each host call's round trip, by command, and the most in flight at once.
     const bridge = window.webkit.messageHandlers.telvaro;
@@ -66,11 +67,15 @@ const WATCH = `
       c.n++;
       inFlight++;
       c.maxInFlight = Math.max(c.maxInFlight, inFlight);
-      return post(text).finally(() => { inFlight--; c.ms += performance.now() - t; });
+      return post(text).finally(() => { inFlight--; c.ms += performance.now() - t; c.last = now(); });
     };
   }
   window.__archiveDone = new Promise((resolve) => {
     const look = () => {
+      // PROBE=1: frames more than 100 ms apart (the page's main thread busy), as [at, gap].
+      const t = now();
+      if (arguments[1] && lastFrame && t - lastFrame > 100) marks.stalls.push([lastFrame, t - lastFrame]);
+      lastFrame = t;
       const listed = Number(document.querySelector(".tab-strip-count")?.textContent ?? 0);
       if (listed && !marks.firstTab) marks.firstTab = now();
       while (marks.listed.length < Math.floor(listed / 100)) marks.listed.push(now());
@@ -118,12 +123,14 @@ async function windowRun(archive) {
     const rel = (t) => Math.round(t - started);
     return {
       ms: done - started,
+      started,
       handoffMs: rel(exit.at),
       firstTabMs: rel(marks.firstTab),
       progressMs: marks.progressShown ? rel(marks.progressShown) : null,
       every100: marks.listed.map(rel),
       amount: marks.amount,
       calls: marks.calls,
+      stalls: marks.stalls.map(([at, gap]) => `${rel(at)}+${Math.round(gap)}`),
       tabs,
       cpu,
     };
@@ -150,8 +157,9 @@ try {
       + `CPU s: ${Object.entries(ours.cpu).map(([r, s]) => `${r} ${s}`).join(", ")}`);
     console.log(`  each 100th listed (ms): ${ours.every100.join(" ")}`);
     if (process.env.PROBE) {
-      console.log(`  host calls: ${Object.entries(ours.calls).map(([cmd, c]) => `${cmd} ${c.n} x ${(c.ms / c.n).toFixed(1)} ms (at most ${c.maxInFlight} at once)`).join("; ")}`);
+      console.log(`  host calls: ${Object.entries(ours.calls).map(([cmd, c]) => `${cmd} ${c.n} x ${(c.ms / c.n).toFixed(1)} ms (at most ${c.maxInFlight} at once, the last answered at ${Math.round(c.last - ours.started)} ms)`).join("; ")}`);
     }
+    if (process.env.PROBE) console.log(`  frames over 100 ms apart (start+gap, ms): ${ours.stalls.join(" ")}`);
     console.log(`  ${ours.tabs.open} tabs drawn in the strip; active: ${JSON.stringify(ours.tabs.active)}`);
   }
   const m = (k) => median(rows.map((r) => r[k]));
