@@ -47,6 +47,12 @@ const CELLS = (() => {
 /** The share of the cycle at which the fill starts draining (gone by 0.88). */
 export const DRAIN_AT = 0.8;
 
+/**
+ * The frame rate of the provinces' colour changes. Each change repaints the whole map, clipped
+ * to the outline; a fade of under half a second reads the same at this rate.
+ */
+const MAP_FRAME_RATE = 10;
+
 export function TurkeyMap({ progress }: { progress: number }) {
   const draining = progress >= DRAIN_AT;
   return (
@@ -55,6 +61,7 @@ export function TurkeyMap({ progress }: { progress: number }) {
       viewBox={`0 0 ${WIDTH} ${HEIGHT}`}
       role="img"
       aria-label="Türkiye il haritası"
+      data-paced={MAP_FRAME_RATE}
     >
       <defs>
         <clipPath id="tr-map-outline">
