@@ -141,6 +141,13 @@ export function watchMotion(win: Window = window, idleAfterMs = IDLE_AFTER_MS): 
  */
 export const LOOP_FRAME_RATE = 20;
 
+/**
+ * The rate of the small pulses (the status dot's, the live badge's): a ring of a few pixels
+ * that grows and fades over more than a second changes under a pixel from one frame to the
+ * next at this rate, and each frame the page draws costs it and the window a repaint.
+ */
+export const PULSE_FRAME_RATE = 10;
+
 /** The rate `animation` should ask for, or undefined to leave it at the display's. */
 function pacedRate(animation: Animation, fps: number): number | undefined {
   const target = (animation.effect as KeyframeEffect | null)?.target;
