@@ -136,7 +136,7 @@ export function watchMotion(win: Window = window, idleAfterMs = IDLE_AFTER_MS): 
  * rate (the viewer turns that on), every endless CSS loop, and every animation or transition
  * inside an element marked data-paced (the showcase's mock-ups), asks for this one: the page
  * then draws that many frames a second instead of the display's 60. An element may name a lower
- * rate of its own (data-paced="10"), for what moves inside it: the nearest such element wins.
+ * rate of its own (data-paced="10"), for what moves inside it: the nearest rate wins.
  * Entrances and the other one-shot animations of the interface keep the display's rate.
  */
 export const LOOP_FRAME_RATE = 20;
@@ -151,11 +151,13 @@ export const PULSE_FRAME_RATE = 10;
 /** The rate `animation` should ask for, or undefined to leave it at the display's. */
 function pacedRate(animation: Animation, fps: number): number | undefined {
   const target = (animation.effect as KeyframeEffect | null)?.target;
-  const paced = typeof target?.closest === "function" ? target.closest<HTMLElement | SVGElement>("[data-paced]") : null;
-  const own = Number(paced?.dataset.paced);
-  if (paced && own > 0) return Math.min(own, fps);
-  if (paced || animation.effect?.getComputedTiming().iterations === Infinity) return fps;
-  return undefined;
+  if (typeof target?.closest === "function") {
+    const rated = target.closest<HTMLElement | SVGElement>('[data-paced]:not([data-paced=""])');
+    const own = Number(rated?.dataset.paced);
+    if (own > 0) return Math.min(own, fps);
+    if (target.closest("[data-paced]")) return fps;
+  }
+  return animation.effect?.getComputedTiming().iterations === Infinity ? fps : undefined;
 }
 
 type Paced = Animation & { frameRate?: number | string };
