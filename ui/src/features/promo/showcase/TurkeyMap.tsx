@@ -39,6 +39,10 @@ const outlinePath = (points: Array<[number, number]>) =>
   "M" + points.map(([lon, lat]) => project(lon, lat).map((v) => v.toFixed(1)).join(",")).join("L") + "Z";
 const OUTLINE = outlinePath(THRACE) + outlinePath(ANATOLIA);
 
+// What lies outside the outline, painted over the cells in the card's colour: the cells end at
+// the coast as under a clip, but a repaint of a cell's colour draws no clip mask.
+const SEA = `M-1,-1H${WIDTH + 1}V${HEIGHT + 1}H-1Z` + OUTLINE;
+
 const CELLS = (() => {
   const voronoi = Delaunay.from(PROVINCES.map((p) => project(p.lon, p.lat))).voronoi([0, 0, WIDTH, HEIGHT]);
   return PROVINCES.map((province, i) => ({ province, path: voronoi.renderCell(i) }));
@@ -63,12 +67,7 @@ export function TurkeyMap({ progress }: { progress: number }) {
       aria-label="Türkiye il haritası"
       data-paced={MAP_FRAME_RATE}
     >
-      <defs>
-        <clipPath id="tr-map-outline">
-          <path d={OUTLINE} />
-        </clipPath>
-      </defs>
-      <g clipPath="url(#tr-map-outline)">
+      <g>
         {CELLS.map(({ province, path }) => {
           const filled = !draining && progress >= province.weight / 100;
           return (
@@ -83,6 +82,7 @@ export function TurkeyMap({ progress }: { progress: number }) {
           );
         })}
       </g>
+      <path d={SEA} className="tr-map__sea" />
       <path d={OUTLINE} className="tr-map__outline" />
     </svg>
   );
