@@ -396,6 +396,15 @@ TEST(Checks, DecimalsAreExact) {
     EXPECT_EQ(Decimal::parse("1000000000000")->times(*Decimal::parse("1000000"))->text(0), "1000000000000000000");
     EXPECT_EQ(Decimal::parse("10")->divided_by(*Decimal::parse("3"))->text(4), "3.3333");
     EXPECT_EQ(Decimal::parse("18.00")->plain(), "18");
+    // Beyond 19 whole digits and beyond 10 decimals (rounded at the 11th).
+    EXPECT_EQ(Decimal::parse("123456789012345678901234.5")->text(1), "123456789012345678901234.5");
+    EXPECT_EQ(Decimal::parse("-9999999999999999999.99")->text(2), "-9999999999999999999.99");
+    EXPECT_EQ(Decimal::parse("0.00000000005")->units(), 1);
+    EXPECT_EQ(Decimal::parse("0.00000000004999")->units(), 0);
+    EXPECT_EQ(Decimal::parse("+3.5")->plain(), "3.5");
+    EXPECT_FALSE(Decimal::parse("1234567890123456789012345678").has_value());  // past what the checks hold
+    EXPECT_FALSE(Decimal::parse("1.2.3").has_value());
+    EXPECT_FALSE(Decimal::parse("-").has_value());
 }
 
 TEST(Checks, JsonRecordCarriesCountsAndFigures) {

@@ -193,7 +193,7 @@ Decimal check_withholding(Node total, const std::string& where, std::optional<st
 void check_line_arithmetic(const Facts& facts, Node line, std::size_t index, LineSums& sums, Sink& sink) {
     ++sums.lines;
     const bool credit = facts.kind == DocumentType::CreditNote;
-    const auto quantity = figure(child(line, credit ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity"));
+    const auto quantity = figure(credit ? child(line, "cbc:CreditedQuantity") : child(line, "cbc:InvoicedQuantity"));
     const Node amount_node = child(line, "cbc:LineExtensionAmount");
     const auto amount = figure(amount_node);
     if (amount) sums.line_extension += *amount;
@@ -396,8 +396,8 @@ void check_document_arithmetic(const Facts& facts, Node root, const LineSums& su
     // The monetary totals.
     const Node totals_node = child(root, "cac:LegalMonetaryTotal");
     if (!totals_node) return;
-    const auto amount = [&](std::string_view step) { return figure(child(totals_node, step)); };
-    const auto written = [&](std::string_view step) { return text_or_empty(child(totals_node, step)); };
+    const auto amount = [&](Step step) { return figure(child(totals_node, step)); };
+    const auto written = [&](Step step) { return text_or_empty(child(totals_node, step)); };
     const auto lea = amount("cbc:LineExtensionAmount");
     const auto tax_exclusive = amount("cbc:TaxExclusiveAmount");
     const auto tax_inclusive = amount("cbc:TaxInclusiveAmount");

@@ -1,6 +1,7 @@
 #include "checks/decimal.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ebelge::checks {
 
@@ -27,20 +28,24 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
         negative = s[0] == '-';
         i = 1;
     }
-    int128 whole = 0;
+    const auto digit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    // Whole digits: the first 19 in 64 bits (every amount a document carries), any further in 128.
+    std::uint64_t head = 0;
     std::size_t digits = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+    for (; digit(i) && digits < 19; ++i, ++digits) head = head * 10 + static_cast<unsigned>(s[i] - '0');
+    int128 whole = head;
+    for (; digit(i); ++i, ++digits) {
         whole = whole * 10 + (s[i] - '0');
         if (whole > kMax / one) return std::nullopt;
     }
-    int128 fraction = 0;
+    std::uint64_t fraction = 0;
     int fraction_digits = 0;
     bool round_up = false;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+        for (; digit(i); ++i, ++digits) {
             if (fraction_digits < scale_digits) {
-                fraction = fraction * 10 + (s[i] - '0');
+                fraction = fraction * 10 + static_cast<unsigned>(s[i] - '0');
                 ++fraction_digits;
             } else if (fraction_digits == scale_digits) {
                 round_up = s[i] >= '5';
@@ -49,8 +54,10 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
         }
     }
     if (i != s.size() || digits == 0) return std::nullopt;
-    for (int k = std::min(fraction_digits, scale_digits); k < scale_digits; ++k) fraction *= 10;
-    int128 units = whole * one + fraction + (round_up ? 1 : 0);
+    static constexpr std::uint64_t kPowers[] = {1,      10,      100,      1000,      10000,     100000,
+                                                1000000, 10000000, 100000000, 1000000000, 10000000000};
+    fraction *= kPowers[scale_digits - std::min(fraction_digits, scale_digits)];
+    const int128 units = whole * one + static_cast<int128>(fraction) + (round_up ? 1 : 0);
     return from_units(negative ? -units : units);
 }
 

@@ -194,8 +194,8 @@ void name_or_person(Node party, const std::string& where, RuleReport& report, bo
 }
 
 struct PartyAt {
-    std::string_view wrapper;  // e.g. "cac:AccountingSupplierParty"; empty: the party itself
-    std::string_view party;    // "cac:Party" or the party element's step
+    Step wrapper;              // e.g. "cac:AccountingSupplierParty"; empty: the party itself
+    Step party;                // "cac:Party" or the party element's step
     std::string_view name;     // readable
 };
 
@@ -208,7 +208,7 @@ constexpr PartyAt kResponseParties[] = {{"", "cac:SenderParty", "SenderParty"}, 
 template <std::size_t N, class F>
 void for_parties(const RuleSite& site, const PartyAt (&parties)[N], F&& f) {
     for (const PartyAt& p : parties) {
-        const Node holder = p.wrapper.empty() ? site.at : child(site.at, p.wrapper);
+        const Node holder = p.wrapper.text().empty() ? site.at : child(site.at, p.wrapper);
         const Node party = child(holder, p.party);
         if (party) f(party, site.path + "/" + std::string(p.name));
     }
@@ -339,11 +339,12 @@ void invoice_type(S s, R r) {
                "TEKNOLOJIDESTEK tipi yalnız EARSIVFATURA senaryosunda kullanılabilir.");
 }
 void currency_codes(S s, R r) {
-    for (std::string_view step : {"cbc:DocumentCurrencyCode", "cbc:TaxCurrencyCode", "cbc:PricingCurrencyCode",
-                                  "cbc:PaymentCurrencyCode", "cbc:PaymentAlternativeCurrencyCode"}) {
+    for (const Step step : std::initializer_list<Step>{"cbc:DocumentCurrencyCode", "cbc:TaxCurrencyCode",
+                                                       "cbc:PricingCurrencyCode", "cbc:PaymentCurrencyCode",
+                                                       "cbc:PaymentAlternativeCurrencyCode"}) {
         const Node n = child(s.at, step);
         if (n && !contains(codes::currencies, text_or_empty(n)))
-            r.fail(at_path(s, step.substr(4)), "the currency code is not in GİB's list",
+            r.fail(at_path(s, step.local_name()), "the currency code is not in GİB's list",
                    "Para birimi kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
     }
     if (s.facts.currency != "TRY" && child(s.at, "cbc:DocumentCurrencyCode")) {
@@ -699,11 +700,12 @@ void withholding_in(Node holder, const std::string& where, R r) {
 void withholding_at(S s, R r) { withholding_in(s.at, s.path, r); }
 void decimals(S s, R r) {
     const Node totals = child(s.at, "cac:LegalMonetaryTotal");
-    for (std::string_view step : {"cbc:LineExtensionAmount", "cbc:TaxExclusiveAmount", "cbc:TaxInclusiveAmount",
-                                  "cbc:AllowanceTotalAmount", "cbc:PayableAmount"}) {
+    for (const Step step : std::initializer_list<Step>{"cbc:LineExtensionAmount", "cbc:TaxExclusiveAmount",
+                                                       "cbc:TaxInclusiveAmount", "cbc:AllowanceTotalAmount",
+                                                       "cbc:PayableAmount"}) {
         const Node n = child(totals, step);
         if (n && !is_two_decimal_amount(text_or_empty(n)))
-            r.fail(at_path(s, "LegalMonetaryTotal/" + std::string(step.substr(4))));
+            r.fail(at_path(s, "LegalMonetaryTotal/" + std::string(step.local_name())));
     }
     each(s.at, "cac:TaxTotal", [&](Node total) {
         const Node n = child(total, "cbc:TaxAmount");

@@ -1,6 +1,7 @@
 #include "parser/xml_dom.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -315,7 +316,13 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
+std::uint64_t Document::next_content_id() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Document::clear() {
+    content_id_ = next_content_id();
     source_ = {};
     text_owner_.reset();
     node_blocks_.clear();
@@ -421,12 +428,6 @@ std::uint32_t Document::element_info(std::string_view namespace_uri, std::string
     return info;
 }
 
-Node Document::scan_for(NodeId from, std::uint32_t info) const {
-    for (NodeId id = from; id != no_node; id = node(id).next_sibling)
-        if (node(id).info == info) return {this, id};
-    return {};
-}
-
 Node Node::first_child_element(std::string_view namespace_uri, std::string_view local_name) const {
     if (!*this) return {};
     const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
@@ -439,16 +440,6 @@ Node Node::next_sibling_element(std::string_view namespace_uri, std::string_view
     const std::uint32_t info = doc_->element_info(namespace_uri, local_name);
     if (info == no_node) return {};
     return doc_->scan_for(doc_->node(id_).next_sibling, info);
-}
-
-Node Node::first_child_element(ElementName name) const {
-    if (!*this || !name) return {};
-    return doc_->scan_for(doc_->node(id_).first_child, name.info_);
-}
-
-Node Node::next_sibling_element(ElementName name) const {
-    if (!*this || !name) return {};
-    return doc_->scan_for(doc_->node(id_).next_sibling, name.info_);
 }
 
 void Node::first_children(const ElementName* names, Node* found, std::size_t count) const {
@@ -473,22 +464,6 @@ void Node::first_children(const ElementName* names, Node* found, std::size_t cou
         }
         id = r.next_sibling;
     }
-}
-
-bool Node::has_name(ElementName name) const { return *this && name && doc_->node(id_).info == name.info_; }
-
-NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & kind_mask); }
-
-Node Node::first_child() const {
-    if (!*this) return {};
-    const NodeId c = doc_->node(id_).first_child;
-    return c == no_node ? Node() : Node(doc_, c);
-}
-
-Node Node::next_sibling() const {
-    if (!*this) return {};
-    const NodeId s = doc_->node(id_).next_sibling;
-    return s == no_node ? Node() : Node(doc_, s);
 }
 
 std::string_view Node::namespace_uri() const {

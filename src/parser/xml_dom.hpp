@@ -189,6 +189,9 @@ public:
     std::string_view text() const { return source_; }
     std::size_t node_count() const { return node_count_; }
     std::size_t name_count() const { return names_.size(); }  // grows while a document loads
+    // Names this document's content: each load (or clear) gets a new one, never reused in the
+    // process, so a cache of its element names can tell it from an earlier content at the same address.
+    std::uint64_t content_id() const { return content_id_; }
     ElementName element_name(std::string_view namespace_uri, std::string_view local_name) const {
         return ElementName(element_info(namespace_uri, local_name));
     }
@@ -216,6 +219,7 @@ private:
         std::string local;
     };
 
+    static constexpr std::uint32_t kind_mask = 0x7u;  // NodeRecord::info's bits that hold the kind
     static constexpr unsigned block_bits = 14;  // 16384 records per block
     static constexpr std::uint32_t block_size = 1u << block_bits;
 
@@ -246,6 +250,9 @@ private:
 
     Result<Done> parse_with(Builder& builder, RootChildHandler* handler, std::string_view text, bool in_place);
 
+    static std::uint64_t next_content_id();
+
+    std::uint64_t content_id_ = next_content_id();
     std::string_view source_;
     std::unique_ptr<Builder> text_owner_;  // after load_prepared: the parser whose buffer is the text
     TextPosition error_position_;
@@ -257,5 +264,38 @@ private:
     std::vector<Name> names_;               // interned element and attribute names
     std::vector<std::string> namespaces_;   // interned namespace URIs; [0] is ""
 };
+
+// The walks every reader repeats, inline.
+inline Node Document::scan_for(NodeId from, std::uint32_t info) const {
+    for (NodeId id = from; id != no_node; id = node(id).next_sibling)
+        if (node(id).info == info) return {this, id};
+    return {};
+}
+
+inline Node Node::first_child_element(ElementName name) const {
+    if (!*this || !name) return {};
+    return doc_->scan_for(doc_->node(id_).first_child, name.info_);
+}
+
+inline Node Node::next_sibling_element(ElementName name) const {
+    if (!*this || !name) return {};
+    return doc_->scan_for(doc_->node(id_).next_sibling, name.info_);
+}
+
+inline bool Node::has_name(ElementName name) const { return *this && name && doc_->node(id_).info == name.info_; }
+
+inline NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & Document::kind_mask); }
+
+inline Node Node::first_child() const {
+    if (!*this) return {};
+    const NodeId c = doc_->node(id_).first_child;
+    return c == no_node ? Node() : Node(doc_, c);
+}
+
+inline Node Node::next_sibling() const {
+    if (!*this) return {};
+    const NodeId s = doc_->node(id_).next_sibling;
+    return s == no_node ? Node() : Node(doc_, s);
+}
 
 }  // namespace ebelge::xml

@@ -12,14 +12,15 @@ function pngSize(file: string) {
 describe("packaged assets", () => {
   const dist = uiDist();
 
-  it("holds the entry page, one hashed script and one hashed stylesheet, the icon and both logos", () => {
+  it("holds the entry page, one hashed script, the search worker's script and one hashed stylesheet, the icon and both logos", () => {
     expect(readdirSync(dist).sort()).toEqual([
       "assets", "favicon.svg", "index.html", "telvaro-ebelge-logo-dark.png", "telvaro-ebelge-logo.png",
     ]);
     const assets = readdirSync(path.join(dist, "assets")).sort();
-    expect(assets).toHaveLength(2);
-    expect(assets[0]).toMatch(/^[\w-]+-[\w-]{8}\.js$/);
-    expect(assets[1]).toMatch(/^[\w-]+-[\w-]{8}\.css$/);
+    expect(assets).toHaveLength(3);
+    expect(assets[0]).toMatch(/^index-[\w-]{8}\.js$/);
+    expect(assets[1]).toMatch(/^sourceSearch\.worker-[\w-]{8}\.js$/);
+    expect(assets[2]).toMatch(/^[\w-]+-[\w-]{8}\.css$/);
     expect(pngSize(path.join(dist, "telvaro-ebelge-logo.png"))).toEqual({ width: 800, height: 120 });
     expect(pngSize(path.join(dist, "telvaro-ebelge-logo-dark.png"))).toEqual({ width: 800, height: 120 });
   });
@@ -34,7 +35,7 @@ describe("packaged assets", () => {
   });
 
   it("leaves the browser tests' transport out of the production script", () => {
-    const script = readdirSync(path.join(dist, "assets")).find((f) => f.endsWith(".js"))!;
+    const script = readdirSync(path.join(dist, "assets")).find((f) => f.startsWith("index-"))!;
     const text = readFileSync(path.join(dist, "assets", script), "utf8");
     expect(text).not.toContain("__telvaroHost");
     expect(text).not.toContain("__telvaroEmit");

@@ -17,21 +17,31 @@ export interface ParseResult {
   envelope?: boolean;
 }
 
+export interface ParseOptions {
+  // The document is not shown at once (a batch's later documents): its checks come with it, in
+  // the same host call, instead of a second call after it.
+  background?: boolean;
+}
+
 export interface DocumentParser {
   // Never fails: every failure is carried in `error`.
-  parseFile(filePath: string): Promise<ParseResult>;
+  parseFile(filePath: string, options?: ParseOptions): Promise<ParseResult>;
 }
 
 export const INVALID_XML = "Gecersiz XML dosyasi";
 
 // One host call when the platform has it: the same outcomes as the three calls below.
-async function readInOneCall(platform: Platform, filePath: string): Promise<ParseResult> {
+async function readInOneCall(platform: Platform, filePath: string, background: boolean): Promise<ParseResult> {
   try {
-    const { validation, document, document_error, xslt, checks } = await platform.readDocument!(filePath);
+    const reading = background ? platform.readDocument!(filePath, "in-reply") : platform.readDocument!(filePath);
+    const { validation, document, document_error, xslt, checks } = await reading;
     if (validation.envelope) return { document: null, xsltData: null, error: null, envelope: true };
     if (!validation.is_valid) return { document: null, xsltData: null, error: validation.error || INVALID_XML };
     if (document_error != null || !document) throw document_error;
     if (checks) return { document, xsltData: xslt ?? null, error: null, checks };
+    // Asked for in the reply and not there: the document shows without them, as when
+    // check_document fails.
+    if (background) return { document, xsltData: xslt ?? null, error: null };
     // Asked at once, while the host still holds what the read left for them.
     const checksLater = platform.checkDocument
       ?.call(platform, filePath)
@@ -44,8 +54,8 @@ async function readInOneCall(platform: Platform, filePath: string): Promise<Pars
 
 export function createDocumentParser(platform: Platform): DocumentParser {
   return {
-    async parseFile(filePath) {
-      if (platform.readDocument) return readInOneCall(platform, filePath);
+    async parseFile(filePath, options) {
+      if (platform.readDocument) return readInOneCall(platform, filePath, !!options?.background);
       let document: EBelgeDocument;
       let stylesheet: Promise<XsltData | null> | null = null;
       try {

@@ -40,3 +40,15 @@ describe("saveFileDialog", () => {
     await expect(platform.saveFileDialog({ defaultName: "../a.pdf" })).rejects.toBe(refusal);
   });
 });
+
+describe("readDocument", () => {
+  it("leaves the checks for check_document unless they are asked for in the reply", async () => {
+    const { platform, calls } = recording(async () => ({}));
+    await platform.readDocument!("/a.xml");
+    await platform.readDocument!("/b.xml", "in-reply");
+    expect(calls).toEqual([
+      { command: "read_document", args: { filePath: "/a.xml", checks: "later" } },
+      { command: "read_document", args: { filePath: "/b.xml" } },
+    ]);
+  });
+});

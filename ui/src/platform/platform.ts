@@ -55,6 +55,9 @@ export interface ExportedList {
 
 // validate_xml's answer and, when that is valid, parse_ebelge's and extract_xslt's, in one reply
 // (host command `read_document`); `document_error` is parse_ebelge's failure value.
+// When a read document's checks come: asked for after it ("later", checkDocument) or in its reply.
+export type DocumentChecksWhen = "later" | "in-reply";
+
 export interface DocumentReading {
   validation: ValidationResult;
   document: EBelgeDocument | null;
@@ -82,8 +85,9 @@ export interface Platform {
   // An image attachment's bytes, to show it inline.
   attachmentImage?(filePath: string, index: number): Promise<{ kind: string; base64: string }>;
   // The three above in one call: one round trip per document in a batch. Its checks are left on
-  // the host for checkDocument, so the document shows without waiting for them.
-  readDocument?(filePath: string): Promise<DocumentReading>;
+  // the host for checkDocument, so the document shows without waiting for them; or, for a
+  // document not shown at once (a batch's later ones), they come in the same reply.
+  readDocument?(filePath: string, checks?: DocumentChecksWhen): Promise<DocumentReading>;
   // The document checks (host command `check_document`): after readDocument, finished from what
   // that read left, without reading the file again.
   checkDocument?(filePath: string): Promise<CheckReport>;
@@ -152,7 +156,8 @@ export function createPlatform(transport: Transport = getTransport()): Platform 
     attachmentImage: (filePath, index) =>
       transport.invoke("attachment_image", { filePath, index }) as Promise<{ kind: string; base64: string }>,
     openAttachment: (filePath, index) => transport.invoke("open_attachment", { filePath, index }) as Promise<string>,
-    readDocument: (filePath) => transport.invoke("read_document", { filePath, checks: "later" }) as Promise<DocumentReading>,
+    readDocument: (filePath, checks = "later") =>
+      transport.invoke("read_document", checks === "later" ? { filePath, checks } : { filePath }) as Promise<DocumentReading>,
     checkDocument: (filePath) => command<CheckReport>("check_document", filePath),
     verifySignature: (filePath) => command<SignatureVerdict>("verify_signature", filePath),
     transformXslt: (xml, xslt, ticket) =>

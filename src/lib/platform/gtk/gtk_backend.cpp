@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/shell/ascii_json.hpp"
 #include "lib/shell/page.hpp"
 
 namespace ebelge::platform {
@@ -119,7 +120,9 @@ void GtkBackend::install_bridge_impl(shell::MessageHandler handler, std::string_
 void GtkBackend::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     shell::ReplyFn answer = [pending](const std::string& text) {
-        JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
+        // In ASCII, WebKit keeps the text one byte per character from here to the page's parse:
+        // half the copy, the transfer and the memory of a text with any other character.
+        JSCValue* value = jsc_value_new_string(pending->context, shell::ascii_json(text).c_str());
         webkit_script_message_reply_return_value(pending->reply, value);
         g_object_unref(value);
         return_memory_soon();

@@ -20,7 +20,7 @@ import { ReceiptLinesTable } from "./lines/ReceiptLinesTable";
 import { DespatchReferenceCard, VerdictCard } from "./AnswerCards";
 import { NotesCard } from "./NotesCard";
 import { SignatureCard } from "./SignatureCard";
-import { hiddenSearchSources } from "./searchTexts";
+import { hiddenSearchTable } from "./searchTexts";
 import "./detailed.css";
 import "./print.css";
 
@@ -43,6 +43,8 @@ export interface DetailedSlots {
 }
 
 const NO_SLOTS: DetailedSlots = {};
+// From this many lines the search's index is built soon after the document shows.
+const LONG_DOCUMENT_LINES = 1000;
 
 export function DetailedView({ entry, slots = NO_SLOTS }: { entry: FileEntry; slots?: DetailedSlots }) {
   const document = entry.document;
@@ -61,9 +63,11 @@ export function DetailedDocument({
   checks?: CheckReport | null;
 }) {
   // The line and note texts are gathered on the first search, not before the first paint.
-  const sources = useMemo(() => () => hiddenSearchSources(document), [document]);
+  const sources = useMemo(() => () => hiddenSearchTable(document), [document]);
+  // A long invoice's texts are indexed in the search worker soon after it shows.
+  const long = "lines" in document && (document.lines?.length ?? 0) >= LONG_DOCUMENT_LINES;
   return (
-    <SearchProvider sources={sources}>
+    <SearchProvider sources={sources} indexEarly={long}>
       <DetailedLayout document={document} slots={slots} checks={checks} />
     </SearchProvider>
   );

@@ -1,7 +1,7 @@
 // The searchable texts that the lines table and the notes card draw, made by the same functions
 // for drawing and for counting, so that the search counts exactly what a page would show.
-import type { AllowanceCharge, EBelgeDocument, InvoiceLine } from "../../shared/types/model";
-import type { SearchSource } from "../search";
+import type { AllowanceCharge, EBelgeDocument } from "../../shared/types/model";
+import type { SearchSource, SearchSourceTable } from "../search";
 import { formatMultiplierFactor } from "../../shared/format";
 
 /** The words of an allowance or charge row after its sign: reason (or Masraf / İskonto), then (%percent). */
@@ -13,25 +13,54 @@ export function allowanceChargeText(ac: AllowanceCharge): string {
 export const lineKey = (n: number, field: string) => `3-line-${n}-${field}`;
 export const noteKey = (i: number) => `5-note-${i}`;
 
-/** A line's searchable texts in key order: ac-J, buyerid, code, desc, id, name. */
-export function lineSearchTexts(line: InvoiceLine, n: number, out: SearchSource[] = []): SearchSource[] {
-  (line.allowance_charges ?? []).forEach((ac, j) => {
-    out.push({ sectionKey: lineKey(n, `ac-${j}`), text: allowanceChargeText(ac), lineIndex: n });
-  });
-  if (line.buyers_item_id) out.push({ sectionKey: lineKey(n, "buyerid"), text: line.buyers_item_id, lineIndex: n });
-  if (line.sellers_item_id) out.push({ sectionKey: lineKey(n, "code"), text: line.sellers_item_id, lineIndex: n });
-  if (line.item_description) out.push({ sectionKey: lineKey(n, "desc"), text: line.item_description, lineIndex: n });
-  out.push({ sectionKey: lineKey(n, "id"), text: line.id ?? "", lineIndex: n });
-  out.push({ sectionKey: lineKey(n, "name"), text: line.item_name ?? "", lineIndex: n });
-  return out;
+// A text's field in the table: an allowance's number (0 and up), or one of these.
+const BUYER_ID = -1;
+const CODE = -2;
+const DESCRIPTION = -3;
+const LINE_ID = -4;
+const NAME = -5;
+const NOTE = -6;
+const FIELD_NAMES: Record<number, string> = { [BUYER_ID]: "buyerid", [CODE]: "code", [DESCRIPTION]: "desc", [LINE_ID]: "id", [NAME]: "name" };
+
+/**
+ * Texts that may be off screen, every line of the lines table and every note, in key order, as a
+ * table: the texts, and each one's line (or note) number and field, its source made when asked.
+ */
+export function hiddenSearchTable(document: EBelgeDocument): SearchSourceTable {
+  const texts: string[] = [];
+  const owners: number[] = [];
+  const fields: number[] = [];
+  const add = (text: string, owner: number, field: number) => {
+    texts.push(text);
+    owners.push(owner);
+    fields.push(field);
+  };
+  if (document.document_type === "Invoice" || document.document_type === "CreditNote") {
+    (document.lines ?? []).forEach((line, n) => {
+      (line.allowance_charges ?? []).forEach((ac, j) => add(allowanceChargeText(ac), n, j));
+      if (line.buyers_item_id) add(line.buyers_item_id, n, BUYER_ID);
+      if (line.sellers_item_id) add(line.sellers_item_id, n, CODE);
+      if (line.item_description) add(line.item_description, n, DESCRIPTION);
+      add(line.id ?? "", n, LINE_ID);
+      add(line.item_name ?? "", n, NAME);
+    });
+  }
+  (document.notes ?? []).forEach((note, i) => add(note, i, NOTE));
+  const owner = Int32Array.from(owners);
+  const field = Int32Array.from(fields);
+  return {
+    texts,
+    at(index) {
+      const n = owner[index];
+      const f = field[index];
+      if (f === NOTE) return { sectionKey: noteKey(n), text: texts[index], lineIndex: null };
+      return { sectionKey: lineKey(n, f >= 0 ? `ac-${f}` : FIELD_NAMES[f]), text: texts[index], lineIndex: n };
+    },
+  };
 }
 
 /** Texts that may be off screen: every line of the lines table and every note, in key order. */
 export function hiddenSearchSources(document: EBelgeDocument): SearchSource[] {
-  const out: SearchSource[] = [];
-  if (document.document_type === "Invoice" || document.document_type === "CreditNote") {
-    (document.lines ?? []).forEach((line, n) => lineSearchTexts(line, n, out));
-  }
-  (document.notes ?? []).forEach((note, i) => out.push({ sectionKey: noteKey(i), text: note, lineIndex: null }));
-  return out;
+  const table = hiddenSearchTable(document);
+  return table.texts.map((_, i) => table.at(i));
 }

@@ -2,12 +2,13 @@
 // official view) and the registry of texts that hold matches. Texts on screen register themselves through the highlight piece;
 // texts that may be hidden (lines of other pages, collapsed notes) come in as `sources` and are
 // counted per query without being drawn.
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { compareSectionKeys } from "./keyOrder";
 import { EMPTY_MATCH_LIST, buildMatchList, matchAt, mergeEntries } from "./matchList";
 import { LINES_PER_PAGE } from "./paging";
 import { currentIndexOf, useSearchState } from "./searchState";
-import { countSources, type MatchEntry, type SearchSources } from "./sources";
+import { createSourceMatcher } from "./sourceSearch";
+import type { MatchEntry, SearchSources } from "./sources";
 import type { ViewSearch } from "./viewSearch";
 
 export interface SearchApi extends ViewSearch {
@@ -31,12 +32,47 @@ const HighlightContext = createContext<HighlightApi | null>(null);
 type Registry = ReadonlyMap<string, MatchEntry>;
 const EMPTY_REGISTRY: Registry = new Map();
 const NO_SOURCES: SearchSources = [];
+const NO_ENTRIES: readonly MatchEntry[] = [];
+
+// The hidden texts' entries for the query: counted at once for a few texts; for many, the index is
+// built in the search worker when the bar opens, and each answer comes back when ready (an answer
+// to an older query is dropped).
+function useSourceEntries(sources: SearchSources, query: string, isOpen: boolean, indexEarly: boolean): readonly MatchEntry[] {
+  const matcher = useMemo(() => createSourceMatcher(sources), [sources]);
+  useEffect(() => () => matcher.dispose(), [matcher]);
+  useEffect(() => {
+    if (isOpen) matcher.prepare();
+  }, [matcher, isOpen]);
+  useEffect(() => {
+    if (!indexEarly) return;
+    // After the document's first frames: the texts leave for the worker while the user reads.
+    const soon = window.setTimeout(() => matcher.prepare(), 500);
+    return () => window.clearTimeout(soon);
+  }, [matcher, indexEarly]);
+  const found = useMemo(() => matcher.find(query), [matcher, query]);
+  const [answer, setAnswer] = useState<{ found: Promise<readonly MatchEntry[]>; entries: readonly MatchEntry[] } | null>(null);
+  useEffect(() => {
+    if (!(found instanceof Promise)) return;
+    let live = true;
+    void found.then((entries) => {
+      if (live) setAnswer({ found, entries });
+    });
+    return () => {
+      live = false;
+    };
+  }, [found]);
+  if (!(found instanceof Promise)) return found;
+  return answer?.found === found ? answer.entries : NO_ENTRIES;
+}
 
 export function SearchProvider({
   children,
   sources = NO_SOURCES,
+  indexEarly = false,
 }: {
   children: ReactNode;
+  /** Index the sources soon after the first paint instead of when the bar opens (a long document). */
+  indexEarly?: boolean;
   /**
    * Texts counted without being drawn, in key order: a list, or a function that makes it on the
    * first search; the same value for as long as the document stays.
@@ -72,7 +108,7 @@ export function SearchProvider({
     });
   }, []);
 
-  const sourceEntries = useMemo(() => countSources(sources, query), [sources, query]);
+  const sourceEntries = useSourceEntries(sources, query, isOpen, indexEarly);
 
   const registered = useMemo(
     () => [...registry.values()].sort((a, b) => compareSectionKeys(a.sectionKey, b.sectionKey)),

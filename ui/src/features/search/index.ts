@@ -8,6 +8,6 @@ export { findMatches, foldCase, splitMatches } from "./match";
 export { LINES_PER_PAGE } from "./paging";
 export { currentIndexOf, useOpenSearchEvent, useSearchState } from "./searchState";
 export type { SearchControls } from "./searchState";
-export type { SearchSource, SearchSources } from "./sources";
+export type { SearchSource, SearchSources, SearchSourceTable } from "./sources";
 export { SearchBar, type SearchBarProps } from "./SearchBar";
 export type { ViewSearch } from "./viewSearch";

@@ -21,12 +21,23 @@ function foldSlow(text: string): string {
   return out;
 }
 
+const KEPT_ALL = /[ıſ]/g;
+
 /** Upper-case form of `text` with the same length, offset for offset. */
 export function foldCase(text: string): string {
   const upper = text.toUpperCase();
   // Upper-casing never shortens text, so an unchanged length means no letter expanded.
-  if (upper.length === text.length && !KEPT.test(text)) return upper;
-  return foldSlow(text);
+  if (upper.length !== text.length) return foldSlow(text);
+  if (!KEPT.test(text)) return upper;
+  // Offsets line up: put the kept letters (one code unit each) back where upper-casing changed them.
+  let out = "";
+  let from = 0;
+  for (const kept of text.matchAll(KEPT_ALL)) {
+    const at = kept.index ?? 0;
+    out += upper.slice(from, at) + kept[0];
+    from = at + 1;
+  }
+  return out + upper.slice(from);
 }
 
 /** Start offsets of the non-overlapping occurrences of a folded query in a folded text. */

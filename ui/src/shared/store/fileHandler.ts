@@ -4,7 +4,7 @@
 // The host is asked for the next documents while earlier ones are still answering (a few calls in
 // flight, shared by all batches), but the actions go out strictly in path order, one document
 // after another, exactly as if each file were read only once the previous one was done. Actions
-// are applied to the store once per frame.
+// are applied to the store together, a few times a second.
 import { createFrameDispatch, createFrameScheduler, type FrameDispatch, type Scheduler } from "./frameBatch";
 import type { Action, Dispatch, SignatureCheck } from "./types";
 import type { CheckReport } from "../types/checks";
@@ -89,6 +89,9 @@ interface Batch {
   // A document of the batch has been shown: the later ones load in the background, so the window
   // does not switch to each in turn; the last one is shown once no batch runs (BATCHES_ENDED).
   shown: boolean;
+  // Documents asked of the host so far: all but the first are read with their checks in the
+  // reply, one host call each, since none of them is drawn the moment it arrives.
+  reads: number;
 }
 
 function loading(batch: Batch, id: string, path: string, envelope: EnvelopeInfo | null): Action {
@@ -103,7 +106,11 @@ function isOpening(value: unknown): value is EnvelopeOpening {
   return !!v && typeof v === "object" && !!v.envelope && typeof v.envelope === "object" && Array.isArray(v.documents);
 }
 
-const BATCH_FRAME_MS = 100;
+// While documents pour in, the store (the tab strip, "Belgeler", the view) takes them four times
+// a second: each update draws the window again, which costs more than the documents it brings;
+// the progress, a small drawing of its own, moves ten times a second.
+const STORE_FRAME_MS = 250;
+const PROGRESS_FRAME_MS = 100;
 
 const isArchive = (path: string) => path.toLowerCase().endsWith(".zip");
 
@@ -115,9 +122,8 @@ export function createFileHandler(
   const opts = typeof options === "function" ? { newId: options } : options;
   const newId = opts.newId ?? (() => crypto.randomUUID());
   const slots = Math.max(1, opts.concurrency ?? defaultConcurrency());
-  // Store updates at most about ten times a second while documents pour in; progress likewise.
-  const schedule = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
-  const scheduleProgress = opts.schedule ?? createFrameScheduler(BATCH_FRAME_MS);
+  const schedule = opts.schedule ?? createFrameScheduler(STORE_FRAME_MS);
+  const scheduleProgress = opts.schedule ?? createFrameScheduler(PROGRESS_FRAME_MS);
   const limit = createLimiter(slots);
   // Signature checks run beside the parsing, on fewer slots of their own, so a large batch is
   // never held up by them nor floods the host with them.
@@ -161,7 +167,7 @@ export function createFileHandler(
     return limit(async (): Promise<Outcome> => {
       if (batch.cancelled) return { kind: "cancelled" };
       if (!isArchive(path)) {
-        const result = await parser.parseFile(path);
+        const result = await parser.parseFile(path, { background: batch.reads++ > 0 });
         if (!result.envelope || !platform.openEnvelope) return { kind: "document", result };
         try {
           const opening = await platform.openEnvelope(path);
@@ -293,7 +299,7 @@ export function createFileHandler(
       frame = createFrameDispatch(target, schedule);
       framed.set(target, frame);
     }
-    const batch: Batch = { cancelled: false, done: 0, total: paths.length, shown: false };
+    const batch: Batch = { cancelled: false, done: 0, total: paths.length, shown: false, reads: 0 };
     running.add(batch);
     notify();
     try {

@@ -67,18 +67,23 @@ function fakeBridge(
   };
   if (opts.oneCall) {
     // The host's read_document: the three answers of one file in one reply.
-    platform.readDocument = async (p) => {
+    // Asked with the checks in the reply ("in-reply"), it answers with check_document's report,
+    // or null where that fails.
+    platform.readDocument = async (p, when = "later") => {
       const f = file(p);
-      const validation = (await answer("read", p, f.validate ?? valid)) as ValidationResult;
+      const validation = (await answer(when === "later" ? "read" : "read+checks", p, f.validate ?? valid)) as ValidationResult;
       if (!validation.is_valid) return { validation, document: null, document_error: null, xslt: null };
       const parse = f.parse;
       const failed = parse && typeof parse === "object" && "reject" in parse;
       const xslt = f.xslt && typeof f.xslt === "object" && "reject" in f.xslt ? null : ((f.xslt ?? null) as XsltData | null);
+      const checks = when === "later" || failed || (f.checks && typeof f.checks === "object" && "reject" in f.checks)
+        ? null : ((f.checks ?? null) as CheckReport | null);
       return {
         validation,
         document: failed ? null : (parse as EBelgeDocument),
         document_error: failed ? (parse as { reject: unknown }).reject : null,
         xslt,
+        ...(when === "later" ? {} : { checks }),
       };
     };
     platform.checkDocument = (p) => answer("check", p, file(p).checks ?? reject("[IO_ERROR] gone")) as Promise<CheckReport>;
@@ -185,28 +190,33 @@ describe("openFiles: the document checks", () => {
     ].map((f) => ({ ...f, message: f.rule, text: f.rule, where: { path: "Invoice", line: null }, declared: null, computed: null })),
   } as CheckReport);
 
-  it("shows each document first and its checks after, asked for as soon as it is read", async () => {
+  it("shows the batch's first document before its checks; the later ones come with theirs, in one call each", async () => {
     const h = harness({
       "/a.xml": { parse: invoice("1"), checks: report(2, 1) },
       "/b.xml": { parse: invoice("2"), checks: report(0, 0) },
       "/c.xml": { parse: invoice("3") }, // its checks fail: the document stays, without them
     }, { oneCall: true, delay: (p) => (p === "/b.xml" ? 5 : 1) });
     await h.handler.openFiles(["/a.xml", "/b.xml", "/c.xml"], h.dispatch);
-    for (let i = 0; i < 100 && h.actions.filter((a) => a.type === "DOCUMENT_CHECKED").length < 2; i++) {
+    const count = (type: Action["type"]) => h.actions.filter((a) => a.type === type).length;
+    for (let i = 0; i < 100 && (count("DOCUMENT_CHECKED") < 1 || count("SIGNATURE_CHECKED") < 3); i++) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    // One read per file, and its check right behind it.
-    for (const p of ["/a.xml", "/b.xml", "/c.xml"]) {
-      expect(h.calls.filter((c) => c.endsWith(" " + p))).toEqual([`read ${p}`, `check ${p}`, `verify ${p}`]);
+    // The first file: one read and its check right behind it. The later ones: one read each,
+    // their checks in its reply, none asked again where they failed.
+    expect(h.calls.filter((c) => c.endsWith(" /a.xml"))).toEqual(["read /a.xml", "check /a.xml", "verify /a.xml"]);
+    for (const p of ["/b.xml", "/c.xml"]) {
+      expect(h.calls.filter((c) => c.endsWith(" " + p))).toEqual([`read+checks ${p}`, `verify ${p}`]);
     }
     const order = h.log().filter((l) => !l.startsWith("SIGNATURE"));
-    for (const id of ["id1", "id2"]) {
-      expect(order.indexOf(`FILE_PARSED ${id}`)).toBeGreaterThanOrEqual(0);
-      expect(order.indexOf(`FILE_PARSED ${id}`)).toBeLessThan(order.indexOf(`DOCUMENT_CHECKED ${id}`));
-    }
-    expect(order).not.toContain("DOCUMENT_CHECKED id3");
-    // The parsed document carries no checks; the store ends with the right counts.
-    expect(h.actions.find((a) => a.type === "FILE_PARSED")!.payload).toEqual({ id: "id1", document: invoice("1"), xsltData: null });
+    expect(order.indexOf("FILE_PARSED id1")).toBeGreaterThanOrEqual(0);
+    expect(order.indexOf("FILE_PARSED id1")).toBeLessThan(order.indexOf("DOCUMENT_CHECKED id1"));
+    expect(order.filter((l) => l.startsWith("DOCUMENT_CHECKED"))).toEqual(["DOCUMENT_CHECKED id1"]);
+    // The first parsed document carries no checks, the second carries its own; the store ends
+    // with the right counts.
+    const parsed = h.actions.filter((a) => a.type === "FILE_PARSED").map((a) => a.payload);
+    expect(parsed[0]).toEqual({ id: "id1", document: invoice("1"), xsltData: null });
+    expect(parsed[1]).toEqual({ id: "id2", document: invoice("2"), xsltData: null, checks: report(0, 0) });
+    expect(parsed[2]).toEqual({ id: "id3", document: invoice("3"), xsltData: null });
     const state = h.actions.reduce(appReducer, initialState);
     expect(state.files.id1.checks?.counts).toEqual({ errors: 2, warnings: 1, infos: 0 });
     expect(state.files.id2.checks?.status).toBe("ok");
