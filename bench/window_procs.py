@@ -119,6 +119,37 @@ class Viewer:
             shares[role(name)] = shares.get(role(name), 0.0) + used / TICKS / elapsed
         return shares
 
+    def cpu_series(self, seconds, every=None):
+        """CPU of the viewer's processes second by second over `seconds`, as shares of one core;
+        `every(i)` runs after each second (its time is not the viewer's)."""
+        procs = self.processes()
+        before = {pid: cpu_ticks(pid) for pid in procs}
+        start = last = time.monotonic()
+        series = []
+        for i in range(int(seconds)):
+            time.sleep(max(0.0, start + i + 1 - time.monotonic()))
+            now = time.monotonic()
+            procs.update(self.processes())
+            after = {pid: cpu_ticks(pid) for pid in procs}
+            used = sum(max(0, after[pid] - before.get(pid, 0)) for pid in procs)
+            series.append(used / TICKS / (now - last))
+            before, last = after, now
+            if every:
+                every(i)
+        return series
+
+    def keep_awake(self):
+        """Focuses the window and presses Shift, as a user would: the page's loops rest after a
+        minute without input (xdotool; nothing where it is missing)."""
+        try:
+            found = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid)], env=self.env,
+                                   capture_output=True, text=True, check=False).stdout.split()
+            for window in found:
+                subprocess.run(["xdotool", "windowfocus", window], env=self.env, capture_output=True, check=False)
+            subprocess.run(["xdotool", "key", "shift"], env=self.env, capture_output=True, check=False)
+        except FileNotFoundError:
+            pass
+
     def resident(self):
         """Resident size of the viewer's processes, by role."""
         sizes = {}

@@ -1294,7 +1294,8 @@ void GeneralRules::visit(const Facts& facts, Node n, const std::string& base, st
     const auto fail = [&](std::string_view rule, std::string_view suffix, std::string message, std::string text) {
         sink.gib(rule, where(base) + std::string(suffix), line, message, text);
     };
-    for (const xml::Attribute a : n.attributes()) {
+    const xml::AttributeRange attributes = n.attributes();
+    for (const xml::Attribute a : attributes) {
         if (!a.namespace_uri.empty()) continue;
         if (a.local_name == "currencyID") {
             if (a.value == last_currency_) continue;
@@ -1312,7 +1313,8 @@ void GeneralRules::visit(const Facts& facts, Node n, const std::string& base, st
                      "Dosya türü (mimeCode) GİB listesinde yok: " + std::string(a.value));
         }
     }
-    if (n.has_name(issue_date_)) {
+    const xml::ElementName name = n.element_name();
+    if (name.is(issue_date_)) {
         const std::string_view d = text_or_empty(n);
         if (!is_date(d))
             fail("TimeCheck", "", "IssueDate is not a date (YYYY-MM-DD)",
@@ -1323,15 +1325,15 @@ void GeneralRules::visit(const Facts& facts, Node n, const std::string& base, st
         else if (d.substr(0, 10) < "2005-01-01")
             fail("TimeCheck", "", "IssueDate cannot be before 2005-01-01",
                  "Düzenleme tarihi (IssueDate) 01.01.2005'ten önce olamaz: " + std::string(d.substr(0, 10)));
-    } else if (n.has_name(identification_code_)) {
+    } else if (name.is(identification_code_)) {
         if (!contains(codes::countries, text_or_empty(n)))
             fail("CountryCodeCheck", "", "the country code is not in GİB's list",
                  "Ülke kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
-    } else if (n.has_name(source_currency_) || n.has_name(target_currency_) || n.has_name(currency_)) {
+    } else if (name.is(source_currency_) || name.is(target_currency_) || name.is(currency_)) {
         if (!contains(codes::currencies, text_or_empty(n)))
             fail("GeneralCurrencyCodeCheck", "", "the currency code is not in GİB's list",
                  "Para birimi kodu GİB listesinde yok: " + std::string(text_or_empty(n)));
-    } else if (n.has_name(channel_)) {
+    } else if (name.is(channel_)) {
         if (facts.ubl21 && !contains(codes::channels, text_or_empty(n)))
             fail("GeneralChannelCodeCheck", "", "the channel code is not in GİB's list",
                  "İletişim kanalı kodu GİB listesinde yok: " + std::string(text_or_empty(n)));

@@ -58,6 +58,8 @@ class ElementName {
 public:
     ElementName() = default;
     explicit operator bool() const { return info_ != no_node; }  // false: no element has it
+    // The same name (of the same document); a name no element has equals no other.
+    bool is(ElementName other) const { return info_ != no_node && info_ == other.info_; }
 
 private:
     friend class Document;
@@ -122,6 +124,7 @@ public:
     Node first_child_element(ElementName name) const;
     Node next_sibling_element(ElementName name) const;
     bool has_name(ElementName name) const;  // an element with that name
+    ElementName element_name() const;       // an element's own name (false for other nodes)
     // For each of `count` names, the first child element with it (a null handle when none), in
     // one pass over the children: the same nodes as first_child_element for each name.
     void first_children(const ElementName* names, Node* found, std::size_t count) const;
@@ -283,6 +286,8 @@ inline Node Node::next_sibling_element(ElementName name) const {
 }
 
 inline bool Node::has_name(ElementName name) const { return *this && name && doc_->node(id_).info == name.info_; }
+
+inline ElementName Node::element_name() const { return is_element() ? ElementName(doc_->node(id_).info) : ElementName(); }
 
 inline NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & Document::kind_mask); }
 

@@ -135,15 +135,29 @@ export function watchMotion(win: Window = window, idleAfterMs = IDLE_AFTER_MS): 
  * The frame rate of the looping decorations. Where WebKit lets an animation ask for its own
  * rate (the viewer turns that on), every endless CSS loop, and every animation or transition
  * inside an element marked data-paced (the showcase's mock-ups), asks for this one: the page
- * then draws that many frames a second instead of the display's 60. Entrances and the other
- * one-shot animations of the interface keep the display's rate.
+ * then draws that many frames a second instead of the display's 60. An element may name a lower
+ * rate of its own (data-paced="10"), for what moves inside it: the nearest rate wins.
+ * Entrances and the other one-shot animations of the interface keep the display's rate.
  */
 export const LOOP_FRAME_RATE = 20;
 
-function isPaced(animation: Animation): boolean {
-  if (animation.effect?.getComputedTiming().iterations === Infinity) return true;
+/**
+ * The rate of the small pulses (the status dot's, the live badge's): a ring of a few pixels
+ * that grows and fades over more than a second changes under a pixel from one frame to the
+ * next at this rate, and each frame the page draws costs it and the window a repaint.
+ */
+export const PULSE_FRAME_RATE = 10;
+
+/** The rate `animation` should ask for, or undefined to leave it at the display's. */
+function pacedRate(animation: Animation, fps: number): number | undefined {
   const target = (animation.effect as KeyframeEffect | null)?.target;
-  return typeof target?.closest === "function" && target.closest("[data-paced]") !== null;
+  if (typeof target?.closest === "function") {
+    const rated = target.closest<HTMLElement | SVGElement>('[data-paced]:not([data-paced=""])');
+    const own = Number(rated?.dataset.paced);
+    if (own > 0) return Math.min(own, fps);
+    if (target.closest("[data-paced]")) return fps;
+  }
+  return animation.effect?.getComputedTiming().iterations === Infinity ? fps : undefined;
 }
 
 type Paced = Animation & { frameRate?: number | string };
@@ -151,8 +165,9 @@ type Paced = Animation & { frameRate?: number | string };
 function paceLoops(doc: Document, fps: number) {
   if (typeof doc.getAnimations !== "function") return;
   for (const animation of doc.getAnimations() as Paced[]) {
-    if (!("frameRate" in animation) || animation.frameRate === fps) continue;
-    if (isPaced(animation)) animation.frameRate = fps;
+    if (!("frameRate" in animation)) continue;
+    const rate = pacedRate(animation, fps);
+    if (rate !== undefined && animation.frameRate !== rate) animation.frameRate = rate;
   }
 }
 

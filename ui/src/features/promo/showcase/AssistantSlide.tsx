@@ -26,9 +26,19 @@ export function typedLength(progress: number, length: number): number {
   return Math.ceil((length * step) / TYPE_STEPS);
 }
 
-export function AssistantSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
+/** The question as typed so far: the only part of the chat drawn again at each typing step. */
+function TypedQuestion({ durationMs, still }: { durationMs: number; still: boolean }) {
   const progress = useCycleProgress(durationMs, still, 0.6, MARKS);
   const typed = QUESTION.slice(0, typedLength(progress, QUESTION.length));
+  return (
+    <div className="mock-chat__question">
+      {typed}
+      {typed.length < QUESTION.length ? <span className="mock-chat__caret" aria-hidden="true" /> : null}
+    </div>
+  );
+}
+
+export function AssistantSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
   const timing = { "--cycle": `${durationMs}ms` } as CSSProperties;
   return (
     <div className="mock-chat" style={timing}>
@@ -43,10 +53,7 @@ export function AssistantSlide({ durationMs, still }: { durationMs: number; stil
       </div>
       <div className="mock-chat__viewport">
         <div className="mock-chat__scroll">
-          <div className="mock-chat__question">
-            {typed}
-            {typed.length < QUESTION.length ? <span className="mock-chat__caret" aria-hidden="true" /> : null}
-          </div>
+          <TypedQuestion durationMs={durationMs} still={still} />
           <div className="mock-chat__typing" aria-hidden="true">
             <i />
             <i />

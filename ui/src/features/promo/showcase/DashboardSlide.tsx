@@ -4,6 +4,7 @@ import { DRAIN_AT, TurkeyMap } from "./TurkeyMap";
 import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
 import { PROVINCES } from "./provinces";
 import { MAKER_SITE_LABEL } from "../site";
+import { PULSE_FRAME_RATE } from "../../../shared/theme/motion";
 
 const COUNT_STEPS = 12;
 const COUNT_FROM = 0.04;
@@ -86,7 +87,7 @@ export function DashboardSlide({ durationMs, still }: { durationMs: number; stil
           <div className="mock-dash__map-head">
             <span>İllere göre satış</span>
             <span className="mock-live">
-              <span className="mock-live__dot" />
+              <span className="mock-live__dot" data-paced={PULSE_FRAME_RATE} />
               Canlı
             </span>
           </div>

@@ -39,6 +39,10 @@ const outlinePath = (points: Array<[number, number]>) =>
   "M" + points.map(([lon, lat]) => project(lon, lat).map((v) => v.toFixed(1)).join(",")).join("L") + "Z";
 const OUTLINE = outlinePath(THRACE) + outlinePath(ANATOLIA);
 
+// What lies outside the outline, painted over the cells in the card's colour: the cells end at
+// the coast as under a clip, but a repaint of a cell's colour draws no clip mask.
+const SEA = `M-1,-1H${WIDTH + 1}V${HEIGHT + 1}H-1Z` + OUTLINE;
+
 const CELLS = (() => {
   const voronoi = Delaunay.from(PROVINCES.map((p) => project(p.lon, p.lat))).voronoi([0, 0, WIDTH, HEIGHT]);
   return PROVINCES.map((province, i) => ({ province, path: voronoi.renderCell(i) }));
@@ -46,6 +50,12 @@ const CELLS = (() => {
 
 /** The share of the cycle at which the fill starts draining (gone by 0.88). */
 export const DRAIN_AT = 0.8;
+
+/**
+ * The frame rate of the provinces' colour changes. Each change repaints the whole map, clipped
+ * to the outline; a fade of under half a second reads the same at this rate.
+ */
+const MAP_FRAME_RATE = 10;
 
 export function TurkeyMap({ progress }: { progress: number }) {
   const draining = progress >= DRAIN_AT;
@@ -55,13 +65,9 @@ export function TurkeyMap({ progress }: { progress: number }) {
       viewBox={`0 0 ${WIDTH} ${HEIGHT}`}
       role="img"
       aria-label="Türkiye il haritası"
+      data-paced={MAP_FRAME_RATE}
     >
-      <defs>
-        <clipPath id="tr-map-outline">
-          <path d={OUTLINE} />
-        </clipPath>
-      </defs>
-      <g clipPath="url(#tr-map-outline)">
+      <g>
         {CELLS.map(({ province, path }) => {
           const filled = !draining && progress >= province.weight / 100;
           return (
@@ -76,6 +82,7 @@ export function TurkeyMap({ progress }: { progress: number }) {
           );
         })}
       </g>
+      <path d={SEA} className="tr-map__sea" />
       <path d={OUTLINE} className="tr-map__outline" />
     </svg>
   );
