@@ -86,7 +86,7 @@ inline Node path(Node parent, std::initializer_list<Step> steps) {
 }
 
 inline Node next(Node element) {
-    return element ? element.next_sibling_element(element.namespace_uri(), element.local_name()) : Node();
+    return element ? element.next_sibling_element(element.element_name()) : Node();
 }
 
 // Every child element named by `step`, in order.

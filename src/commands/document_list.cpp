@@ -321,12 +321,9 @@ void write_accounting(Writer& w, const Row& row) {
     optional("digest", a.digest);
     f.key("duplicate");
     w.StartObject();
-    f.key("same_ettn");
-    w.Bool(row.duplicate.same_ettn);
-    f.key("bytes_differ");
-    w.Bool(row.duplicate.bytes_differ);
-    f.key("same_number");
-    w.Bool(row.duplicate.same_number);
+    f.flag("same_ettn", row.duplicate.same_ettn);
+    f.flag("bytes_differ", row.duplicate.bytes_differ);
+    f.flag("same_number", row.duplicate.same_number);
     w.EndObject();
 }
 

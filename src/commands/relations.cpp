@@ -48,10 +48,6 @@ std::string to_json(const DocumentRelations& relations) {
     JsonStringSink sink{out};
     Writer w(sink);
     JsonFields<Writer> f{w};
-    auto flag = [&](std::string_view k, bool v) {
-        f.key(k);
-        w.Bool(v);
-    };
     w.StartObject();
     f.key("references");
     w.StartArray();
@@ -89,10 +85,10 @@ std::string to_json(const DocumentRelations& relations) {
         w.Uint64(a.size);
         f.optional_text("description", a.description);
         f.optional_text("document_type", a.document_type);
-        flag("broken", a.broken);
+        f.flag("broken", a.broken);
         f.text("sniffed", content_kind_name(a.sniffed));
         f.text("declared", content_kind_name(a.declared));
-        flag("openable", a.openable);
+        f.flag("openable", a.openable);
         w.EndObject();
     }
     w.EndArray();

@@ -80,6 +80,10 @@ struct JsonFields {
             null(k);
         }
     }
+    void flag(std::string_view k, bool v) {
+        key(k);
+        w.Bool(v);
+    }
     void optional_flag(std::string_view k, std::optional<bool> v) {
         key(k);
         if (v) {
