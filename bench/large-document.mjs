@@ -8,11 +8,11 @@
 //   references: `xmllint --noout FILE` and `telvaro-ebelge-cli parse FILE`, each timed between the
 //     window runs, median of the run.
 // usage: bench/large-document.sh [FILE] [--runs N]   (runs this under xvfb-run)
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { readFileSync, statSync } from "node:fs";
 import { loadavg } from "node:os";
 import path from "node:path";
-import { WAIT, repoRoot, runSecondCopy, sleep, startViewer } from "../ui/e2e-desktop/harness.mjs";
+import { WAIT, processesOf, repoRoot, runSecondCopy, sleep, startViewer } from "../ui/e2e-desktop/harness.mjs";
 
 const args = process.argv.slice(2);
 const runsAt = args.indexOf("--runs");
@@ -102,6 +102,14 @@ async function windowRun() {
     const { driver } = viewer;
     await sleep(3000);  // the empty window settled
     await driver.executeScript(WATCH_AMOUNT, payableDigits);
+    // PERF_OUT=file: perf records the window's processes from the hand-off to the amount
+    // (`perf report -i file`; PERF_CALLS=1 with call graphs).
+    const perf = process.env.PERF_OUT
+      ? spawn("perf", ["record", "-F", "999", ...(process.env.PERF_CALLS ? ["-g"] : []), "-o", process.env.PERF_OUT, "-p",
+        processesOf(viewer.home).filter(({ name }) => /^(telvaro|WebKitWeb|WebKitNet)/.test(name)).map(({ pid }) => pid).join(",")],
+      { stdio: "ignore" })
+      : null;
+    if (perf) await sleep(1000);
     const handedAt = Date.now();
     const second = runSecondCopy(viewer.home, [file]);
     if (second.status !== 0) throw new Error(`the second copy exited with ${second.status}: ${second.stderr}`);
@@ -110,6 +118,10 @@ async function windowRun() {
     while (!(amountAt = await driver.executeScript("return window.__largeDocument.amountAt"))) {
       if (Date.now() > deadline) throw new Error("the tab never showed the payable amount");
       await sleep(100);
+    }
+    if (perf) {
+      perf.kill("SIGINT");
+      await new Promise((resolve) => perf.on("exit", resolve));
     }
     const seen = await driver.executeScript("return window.__largeDocument");
     const read = seen.calls.find((c) => c.cmd === "read_document");

@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "lib/shell/ascii_json.hpp"
+#include "lib/shell/protocol.hpp"
 
 namespace {
 
@@ -47,6 +48,15 @@ TEST(AsciiJson, WritesEachCharacterAsItsEscape) {
     EXPECT_EQ(ascii_json("\"\xC3"), R"("\ufffd)");
     EXPECT_EQ(ascii_json("\"\xC0\xAF\""), R"("\ufffd\ufffd")");
     EXPECT_EQ(ascii_json("\"\xED\xA0\x80\""), R"("\ufffd\ufffd\ufffd")");
+}
+
+TEST(AsciiJson, WritesAReplyTextFromItsParts) {
+    using ebelge::dispatch::JsonReply;
+    for (const JsonReply& reply : {JsonReply::success(R"({"name":"Çağrı İnşaat","lines":[{"n":"ğ😀"}]})"),
+                                   JsonReply::success("null"), JsonReply::failure("Dosya okunamadı: ş")}) {
+        SCOPED_TRACE(reply.json);
+        EXPECT_EQ(ebelge::shell::ascii_reply_text(reply), ascii_json(ebelge::shell::reply_text(reply)));
+    }
 }
 
 }  // namespace

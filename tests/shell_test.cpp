@@ -192,7 +192,7 @@ struct Window {
     // Sends one message through the installed bridge; the reply text, or "(none)" while none came.
     std::string send(const std::string& message) {
         std::string answer = "(none)";
-        backend.bridge(message, [&answer](const std::string& text) { answer = text; });
+        backend.bridge(message, [&answer](JsonReply reply) { answer = reply_text(reply); });
         return answer;
     }
     std::string listen(const char* event) {
@@ -246,16 +246,16 @@ TEST(Bridge, WindowOperationsReachTheBackend) {
     ASSERT_TRUE(w.backend.open_request);
     EXPECT_TRUE(w.backend.open_request->multiple);
     std::string answer;
-    w.backend.bridge(R"({"cmd":"open_file_dialog"})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"open_file_dialog"})", [&](JsonReply r) { answer = reply_text(r); });
     w.backend.open_done(std::vector<std::string>{"/a/F1.xml", "/a/\xff.zip"});
     EXPECT_EQ(answer, "{\"ok\":true,\"value\":[\"/a/F1.xml\",\"/a/\xEF\xBF\xBD.zip\"]}");
     w.backend.bridge(R"({"cmd":"save_file_dialog","args":{"defaultName":"Fatura A1.pdf","defaultFolder":"documents"}})",
-                     [&](const std::string& t) { answer = t; });
+                     [&](JsonReply r) { answer = reply_text(r); });
     ASSERT_TRUE(w.backend.save_request);
     EXPECT_EQ(w.backend.save_request->folder, SaveDialogRequest::Folder::Documents);
     w.backend.save_done(std::string("/home/ayse/Belgeler/Fatura A1.pdf"));
     EXPECT_EQ(answer, R"({"ok":true,"value":"/home/ayse/Belgeler/Fatura A1.pdf"})");
-    w.backend.bridge(R"({"cmd":"save_file_dialog","args":{}})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"save_file_dialog","args":{}})", [&](JsonReply r) { answer = reply_text(r); });
     w.backend.save_done(std::nullopt);
     EXPECT_EQ(answer, kNull);
 }
@@ -264,12 +264,24 @@ TEST(Bridge, DocumentCommandsAnswerOnTheMainThread) {
     Window w;
     std::string answer;
     w.backend.bridge(R"({"cmd":"parse_ebelge","args":{"filePath":"/nonexistent/telvaro/F1.xml"}})",
-                     [&](const std::string& t) { answer = t; });
+                     [&](JsonReply r) { answer = reply_text(r); });
     w.backend.run_main_tasks();  // the worker's reply only reaches the page through the main thread
     EXPECT_EQ(answer, R"j({"ok":false,"value":"[IO_ERROR] No such file or directory (os error 2)"})j");
-    w.backend.bridge(R"({"cmd":"parse_ebelge","args":{}})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"parse_ebelge","args":{}})", [&](JsonReply r) { answer = reply_text(r); });
     w.backend.run_main_tasks();
     EXPECT_EQ(answer, R"({"ok":false,"value":"invalid args `filePath` for command `parse_ebelge`: command parse_ebelge missing required key filePath"})");
+
+    // The read of a document shown at once runs on a worker of its own, answered the same way.
+    std::string shown;
+    w.backend.bridge(R"({"cmd":"read_document","args":{"filePath":"/nonexistent/telvaro/F1.xml","checks":"later"}})",
+                     [&](JsonReply r) { shown = reply_text(r); });
+    EXPECT_EQ(shown, "");
+    w.backend.run_main_tasks();
+    w.backend.bridge(R"({"cmd":"read_document","args":{"filePath":"/nonexistent/telvaro/F1.xml"}})",
+                     [&](JsonReply r) { answer = reply_text(r); });
+    w.backend.run_main_tasks();
+    EXPECT_EQ(shown, answer);
+    EXPECT_NE(shown.find(R"("is_valid":false)"), std::string::npos) << shown;
 }
 
 TEST(HostEvents, OpenFilesWaitForTheFirstListenerAndDropsDoNot) {
@@ -431,7 +443,7 @@ TEST(Bridge, PrintPageAnswersWhenThePrintEnds) {
     std::string answer = "(none)";
     const auto send = [&](const char* message) {
         answer = "(none)";
-        w.backend.bridge(message, [&](const std::string& t) { answer = t; });
+        w.backend.bridge(message, [&](JsonReply r) { answer = reply_text(r); });
     };
     send(R"({"cmd":"print_page","args":{"action":"dialog","title":"A1"}})");
     ASSERT_TRUE(w.backend.print_request);
@@ -546,10 +558,10 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     PrintBatch& batch = *w.shell.print_batch();
     // The page asks before any job came: its answer waits. A second ask replaces the first.
     std::string first = "(none)";
-    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { first = t; });
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](JsonReply r) { first = reply_text(r); });
     EXPECT_EQ(first, "(none)");
     std::string answer = "(none)";
-    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](JsonReply r) { answer = reply_text(r); });
     EXPECT_EQ(first, R"({"ok":false,"value":"Another page already waits for a print job"})");
     EXPECT_EQ(w.send(R"({"cmd":"print_batch_done"})"), R"({"ok":false,"value":"No print job is in progress"})");
     batch.job_line(R"({"file":"/a/Ş1.xml","view":"official","output":"/out/Ş1.pdf"})");
@@ -561,7 +573,7 @@ TEST(PrintBatch, HandsOutJobsOneAtATimeAndReportsEachInOrder) {
     batch.job_line("");
     EXPECT_TRUE(reports.empty());
     answer = "(none)";
-    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](JsonReply r) { answer = reply_text(r); });
     EXPECT_EQ(answer, "(none)");  // one job at a time
     EXPECT_EQ(w.send(R"({"cmd":"print_batch_done","args":{"error":"Cannot write /out/Ş1.pdf: No space left on device"}})"), kNull);
     EXPECT_EQ(answer, R"({"ok":true,"value":{"file":"/c.xml","view":"detailed","output":"/out/c.pdf"}})");
@@ -589,7 +601,7 @@ TEST(PrintBatch, HandsAReportJobItsMarkupOrReportsWhyItCannot) {
     const fs::path page = dir / "rapor.html";
     std::ofstream(page) << "<p>\"Şirket\"\n</p>";
     std::string answer = "(none)";
-    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](const std::string& t) { answer = t; });
+    w.backend.bridge(R"({"cmd":"print_batch_next"})", [&](JsonReply r) { answer = reply_text(r); });
     batch.job_line(R"({"file":")" + (dir / "yok.html").string() + R"(","view":"report","output":"/out/r.pdf"})");
     batch.job_line(R"({"file":")" + page.string() + R"(","view":"report","output":"/out/r.pdf"})");
     ASSERT_EQ(reports.size(), 1u);

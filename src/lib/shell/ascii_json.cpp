@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "lib/shell/protocol.hpp"
+
 namespace ebelge::shell {
 namespace {
 
@@ -47,11 +49,8 @@ std::pair<std::uint32_t, std::size_t> decode(std::string_view s, std::size_t at)
     return {0xFFFD, 1};
 }
 
-}  // namespace
-
-std::string ascii_json(std::string_view json) {
-    std::string out;
-    out.reserve(json.size() + json.size() / 8);
+// Appends the ASCII form of `json` to `out`.
+void append_ascii_json(std::string& out, std::string_view json) {
     std::size_t plain = 0;  // the start of the ASCII run not yet copied
     std::size_t at = 0;
     while (at < json.size()) {
@@ -66,6 +65,22 @@ std::string ascii_json(std::string_view json) {
         plain = at;
     }
     out.append(json, plain, json.size() - plain);
+}
+
+}  // namespace
+
+std::string ascii_json(std::string_view json) {
+    std::string out;
+    out.reserve(json.size() + json.size() / 8);
+    append_ascii_json(out, json);
+    return out;
+}
+
+std::string ascii_reply_text(const dispatch::JsonReply& reply) {
+    std::string out = reply_head(reply.ok);
+    out.reserve(out.size() + reply.json.size() + reply.json.size() / 8 + kReplyTail.size());
+    append_ascii_json(out, reply.json);
+    out += kReplyTail;
     return out;
 }
 

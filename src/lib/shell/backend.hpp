@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/dispatch/json_reply.hpp"
 #include "lib/shell/assets.hpp"
 #include "lib/shell/dialogs.hpp"
 #include "lib/shell/navigation.hpp"
@@ -17,9 +18,10 @@
 
 namespace ebelge::shell {
 
-// Answers one bridge message: the reply text {"ok":…,"value":…} resolves the page's postMessage
-// promise. Called once, on the main thread.
-using ReplyFn = std::function<void(const std::string& reply_text)>;
+// Answers one bridge message: the page reads {"ok":…,"value":…} (`reply_text`). The reply is
+// handed over whole, the value's JSON as the host wrote it, so a backend can carry a large one
+// its own way without a copy. Called once, on the main thread.
+using ReplyFn = std::function<void(dispatch::JsonReply reply)>;
 // One message text from the page, with its reply.
 using MessageHandler = std::function<void(std::string_view message, ReplyFn reply)>;
 // The response for an address of our own scheme; nullopt answers "not found".

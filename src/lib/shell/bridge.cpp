@@ -39,14 +39,20 @@ Result<BridgeCall> read_bridge_message(std::string_view text) {
     return call;
 }
 
+std::string reply_head(bool ok) { return ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)"; }
+
 std::string reply_text(const JsonReply& reply) {
-    return std::string("{\"ok\":") + (reply.ok ? "true" : "false") + ",\"value\":" + reply.json + "}";
+    std::string text = reply_head(reply.ok);
+    text.reserve(text.size() + reply.json.size() + kReplyTail.size());
+    text += reply.json;
+    text += kReplyTail;
+    return text;
 }
 
 void Shell::receive(std::string_view message, ReplyFn reply) {
     auto call = read_bridge_message(message);
     if (!call) {
-        reply(reply_text(JsonReply::failure(call.error())));
+        reply(JsonReply::failure(call.error()));
         return;
     }
     const std::string& name = call.value().name;
@@ -56,7 +62,7 @@ void Shell::receive(std::string_view message, ReplyFn reply) {
     } else if (is_window_operation(name)) {
         run_window_operation(name, *call.value().args, std::move(reply));
     } else {
-        reply(reply_text(JsonReply::failure("Command " + name + " not found")));
+        reply(JsonReply::failure("Command " + name + " not found"));
     }
 }
 

@@ -69,7 +69,7 @@ void PrintBatch::input_ended() {
 }
 
 void PrintBatch::next(ReplyFn reply) {
-    if (waiting_) (*waiting_)(reply_text(JsonReply::failure("Another page already waits for a print job")));
+    if (waiting_) (*waiting_)(JsonReply::failure("Another page already waits for a print job"));
     waiting_ = std::move(reply);
     hand_out();
 }
@@ -103,14 +103,14 @@ void PrintBatch::hand_out() {
             job += ",\"html\":" + json_string(queue_.front().markup) + "}";
         }
         queue_.pop_front();
-        reply(reply_text(JsonReply::success(job)));
+        reply(JsonReply::success(job));
         return;
     }
     if (ended_ && queue_.empty() && !in_progress_) {
         if (waiting_) {
             ReplyFn reply = std::move(*waiting_);
             waiting_.reset();
-            reply(reply_text(JsonReply::success("null")));
+            reply(JsonReply::success("null"));
         }
         if (!finished_sent_ && finished_) {
             finished_sent_ = true;

@@ -38,5 +38,8 @@ Result<BridgeCall> read_bridge_message(std::string_view text);
 
 // {"ok":true,"value":<json>} or {"ok":false,"value":<json string>}.
 std::string reply_text(const JsonReply& reply);
+// What comes before the value, and after it.
+std::string reply_head(bool ok);
+inline constexpr std::string_view kReplyTail = "}";
 
 }  // namespace ebelge::shell

@@ -14,7 +14,8 @@ Shell::Shell(Backend& backend, std::span<const Asset> assets)
       events_([&backend](const std::string& script) { backend.evaluate_script(script); }),
       // The document commands and the host transform the official view falls back to. The
       // workers give way to the page: keys and clicks are answered while a batch is read.
-      service_(dispatch::host_operations(), 0, dispatch::WorkerPriority::background) {}
+      service_(dispatch::host_operations(), 0, dispatch::WorkerPriority::background),
+      shown_(dispatch::host_operations(), 1, dispatch::WorkerPriority::normal) {}
 
 void Shell::attach() {
     backend_.install_bridge([this](std::string_view message, ReplyFn reply) { receive(message, std::move(reply)); },
@@ -29,6 +30,15 @@ bool Shell::handoff_received(const std::string& message) {
     return true;
 }
 
+// The read of a document the window shows at once ({checks: "later"}; a batch's later documents
+// come in groups through read_documents): the user waits for it.
+bool Shell::is_shown_document_read(const BridgeCall& call) {
+    if (call.name != "read_document" || !call.args->IsObject()) return false;
+    const auto checks = call.args->FindMember("checks");
+    return checks != call.args->MemberEnd() && checks->value.IsString() &&
+           std::string_view(checks->value.GetString(), checks->value.GetStringLength()) == "later";
+}
+
 bool Shell::is_document_command(std::string_view name) const {
     return service_.dispatcher().registry().find(name) != nullptr;
 }
@@ -38,10 +48,11 @@ void Shell::call_document_command(BridgeCall call, ReplyFn reply) {
     Backend& backend = backend_;
     // The parsed message goes to the command as it is; `args` points into it (or to the shared
     // empty object), and moving the document leaves its members where they are.
+    dispatch::CommandService& service = is_shown_document_read(call) ? shown_ : service_;
     auto message = std::make_shared<const rapidjson::Document>(std::move(call.message));
-    service_.call(std::move(call.name), std::move(message), call.args, [shared, &backend](JsonReply result) {
+    service.call(std::move(call.name), std::move(message), call.args, [shared, &backend](JsonReply result) {
         // On a worker thread: the page is answered on the main thread.
-        backend.run_on_main([shared, text = reply_text(result)] { (*shared)(text); });
+        backend.run_on_main([shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); });
     });
 }
 

@@ -58,13 +58,18 @@ public:
 
 private:
     void call_document_command(BridgeCall call, ReplyFn reply);
+    static bool is_shown_document_read(const BridgeCall& call);
     void run_window_operation(std::string_view name, const rapidjson::Value& args, ReplyFn reply);
 
     Backend& backend_;
     std::span<const Asset> assets_;
     EventHub events_;
     std::optional<PrintBatch> batch_;
-    dispatch::CommandService service_;  // last: its workers stop first
+    // The services last: their workers stop first.
+    dispatch::CommandService service_;
+    // One worker at the window's own priority for the read of the document shown at once: the
+    // others give way to the page, and this one is what the page is waiting for.
+    dispatch::CommandService shown_;
 };
 
 }  // namespace ebelge::shell

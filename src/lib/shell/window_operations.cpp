@@ -16,7 +16,7 @@
 namespace ebelge::shell {
 namespace {
 
-void answer(const ReplyFn& reply, const JsonReply& result) { reply(reply_text(result)); }
+void answer(const ReplyFn& reply, JsonReply result) { reply(std::move(result)); }
 
 }  // namespace
 

@@ -46,6 +46,8 @@ struct PendingReply {
     JSCContext* context;
 };
 
+void delete_text(gpointer text) { delete static_cast<std::string*>(text); }
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
     static_cast<GtkBackend*>(data)->on_message(message, reply);
@@ -119,10 +121,15 @@ void GtkBackend::install_bridge_impl(shell::MessageHandler handler, std::string_
 
 void GtkBackend::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    shell::ReplyFn answer = [pending](const std::string& text) {
+    shell::ReplyFn answer = [pending](dispatch::JsonReply result) {
         // In ASCII, WebKit keeps the text one byte per character from here to the page's parse:
-        // half the copy, the transfer and the memory of a text with any other character.
-        JSCValue* value = jsc_value_new_string(pending->context, shell::ascii_json(text).c_str());
+        // half the copy, the transfer and the memory of a text with any other character. The
+        // text is written once, from the host's value, and JavaScriptCore reads it from there.
+        auto* text = new std::string(shell::ascii_reply_text(result));
+        result = {};
+        GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), delete_text, text);
+        JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(pending->reply, value);
         g_object_unref(value);
         return_memory_soon();
