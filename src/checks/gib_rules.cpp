@@ -1273,12 +1273,12 @@ private:
 
 void GeneralRules::look_up_names(const xml::Document& d) {
     names_seen_ = d.name_count();
-    identification_code_ = d.element_name(xml::ns::cbc, "IdentificationCode");
-    source_currency_ = d.element_name(xml::ns::cbc, "SourceCurrencyCode");
-    target_currency_ = d.element_name(xml::ns::cbc, "TargetCurrencyCode");
-    currency_ = d.element_name(xml::ns::cbc, "CurrencyCode");
-    channel_ = d.element_name(xml::ns::cbc, "ChannelCode");
-    issue_date_ = d.element_name(xml::ns::cbc, "IssueDate");
+    identification_code_ = d.find_element_name(xml::ns::cbc, "IdentificationCode");
+    source_currency_ = d.find_element_name(xml::ns::cbc, "SourceCurrencyCode");
+    target_currency_ = d.find_element_name(xml::ns::cbc, "TargetCurrencyCode");
+    currency_ = d.find_element_name(xml::ns::cbc, "CurrencyCode");
+    channel_ = d.find_element_name(xml::ns::cbc, "ChannelCode");
+    issue_date_ = d.find_element_name(xml::ns::cbc, "IssueDate");
 }
 
 std::string GeneralRules::where(const std::string& base) const {

@@ -198,6 +198,9 @@ public:
     ElementName element_name(std::string_view namespace_uri, std::string_view local_name) const {
         return ElementName(element_info(namespace_uri, local_name));
     }
+    // The same, looked up among the names alone, without the name cache: once loaded, a tree
+    // answers this from several threads at once.
+    ElementName find_element_name(std::string_view namespace_uri, std::string_view local_name) const;
 
 private:
     friend class Node;
