@@ -507,12 +507,6 @@ std::optional<std::string_view> Node::leading_text() const {
     return doc_->stored_value(r);
 }
 
-Span Node::span() const {
-    if (!is_element()) return {};
-    const auto& r = doc_->node(id_);
-    return {r.begin, r.end};
-}
-
 std::string_view Node::value() const {
     if (!*this) return {};
     const auto& r = doc_->node(id_);
