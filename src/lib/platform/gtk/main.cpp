@@ -20,6 +20,7 @@
 #include "gtk_backend.hpp"
 #include "instance/channel.hpp"
 #include "io/extraction_folder.hpp"
+#include "launcher/huge_pages.hpp"
 #include "lib/shell/handoff.hpp"
 #include "lib/shell/page.hpp"
 #include "lib/shell/shell.hpp"
@@ -130,6 +131,7 @@ int run_print_batch() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    restore_tunables();  // what this program starts gets the environment as the launcher found it
     if (const char* batch = std::getenv("TELVARO_EBELGE_PRINT_BATCH"); batch && std::strcmp(batch, "1") == 0) {
         return run_print_batch();
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "instance/channel.hpp"
+#include "huge_pages.hpp"
 #include "lib/shell/handoff.hpp"
 
 namespace {
@@ -59,6 +60,7 @@ bool hand_off(const instance::ChannelPaths& paths, int argc, char** argv) {
 }
 
 [[noreturn]] void become_window(const std::string& program, char** argv) {
+    ask_for_huge_pages();
     ::execv(program.c_str(), argv);
     const int error = errno;
     std::fprintf(stderr, "telvaro-ebelge: cannot start %s: %s\n", program.c_str(), std::strerror(error));
