@@ -20,7 +20,7 @@ bool all_ascii(const std::string& s) {
 }
 
 TEST(AsciiJson, KeepsTheValueOfEveryText) {
-    for (const std::string json : {
+    for (const std::string& json : {
              std::string(R"({"ok":true,"value":{"item_name":"Ürün 100000 çeşit ğüşıöç","party":"İZMİR Şube"}})"),
              std::string(R"(["Straße","€ 1.234,50","日本","😀x","a\"b\\c\u00e7","",null,12.5])"),
              std::string("{\"k\":\"ı\",\"ç\":[\"ğ\"]}"),
