@@ -385,6 +385,33 @@ TEST(Checks, ALineFaultOnEveryLineIsSummedUpAfterTwenty) {
     EXPECT_NE(found[20]->message.find("10 more lines"), std::string::npos) << found[20]->message;
 }
 
+TEST(Checks, LinesSharedWithASecondThreadGiveTheSameRecordAsInTurn) {
+    // 1,200 lines, held in a tree, are checked on two threads, each half into its own sums and
+    // findings. A slip on lines 586-615 runs across the halves (20 kept, then the summary names line
+    // 606), a bad unit code on 25 lines of the later half alone, and the document's total is set
+    // against the sum of both halves.
+    const std::size_t from = kInvoice.find("<cac:InvoiceLine>");
+    const std::string line = kInvoice.substr(from, kInvoice.find("</cac:InvoiceLine>") + 18 - from);
+    std::string lines;
+    for (int i = 0; i < 1200; ++i) {
+        std::string l = line;
+        if (i >= 585 && i < 615) l = with(l, {{">200.00</cbc:LineExtensionAmount>", ">201.00</cbc:LineExtensionAmount>"}});
+        if (i >= 900 && i < 925) l = with(l, {{"unitCode=\"C62\"", "unitCode=\"XX\""}});
+        lines += l;
+    }
+    const std::string text = kInvoice.substr(0, from) + lines + "</Invoice>\n";
+    ebelge::xml::Document whole;
+    ASSERT_TRUE(whole.load(text).ok());
+    const CheckReport held = ebelge::checks::check_tree(whole, {kToday});
+    const CheckReport streamed = check_text(text);
+    EXPECT_EQ(ebelge::checks::to_json(held), ebelge::checks::to_json(streamed));
+
+    const std::string all = listing(held);
+    EXPECT_NE(all.find("10 more lines (first: line 606)"), std::string::npos) << all;
+    EXPECT_NE(all.find("5 more lines (first: line 921)"), std::string::npos) << all;
+    EXPECT_NE(all.find("240030.00"), std::string::npos) << all;  // 1,200 × 200 and 30 × 1 more
+}
+
 TEST(Checks, DecimalsAreExact) {
     EXPECT_EQ(Decimal::parse("9716.46")->text(2), "9716.46");
     EXPECT_EQ(Decimal::parse("-0.005")->text(2), "-0.01");

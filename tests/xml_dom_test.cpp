@@ -298,3 +298,30 @@ TEST(XmlDom, RootChildrenTakenWhileLoading) {
     EXPECT_EQ(kids[2].value(), "t");
     EXPECT_EQ(kids[4].first_child().first_child().value(), "4");  // not taken: whole
 }
+
+TEST(XmlDom, EachElementInASubtreeInDocumentOrder) {
+    // Empty elements, text, comments and entity-expanded text between them; the subtree's end
+    // is where the next element begins, at any depth; the root's last child runs to the end.
+    const std::string text =
+        "<r><a><b/><c>x&amp;y<!--n--><d><e/></d></c>t<f/></a><g><h/></g><a><i/></a></r>";
+    struct TakeG : ebelge::xml::RootChildHandler {
+        bool take(Node element) override { return element.local_name() == "g"; }
+    } take_g;
+    for (ebelge::xml::RootChildHandler* handler : {static_cast<ebelge::xml::RootChildHandler*>(nullptr),
+                                                   static_cast<ebelge::xml::RootChildHandler*>(&take_g)}) {
+        Document doc;
+        ASSERT_TRUE(doc.load(text, handler));
+        const auto names_below = [](Node n) {
+            std::string out;
+            n.each_element_in_subtree([&](Node e) { out += e.local_name(); });
+            return out;
+        };
+        const auto kids = children(doc.root());
+        ASSERT_EQ(kids.size(), 3u);
+        EXPECT_EQ(names_below(kids[0]), "abcdef");
+        EXPECT_EQ(names_below(kids[1]), handler ? "g" : "gh");  // taken: its content is gone
+        EXPECT_EQ(names_below(kids[2]), "ai");
+        EXPECT_EQ(names_below(kids[0].first_child().next_sibling()), "cde");
+        EXPECT_EQ(names_below(doc.root()), handler ? "rabcdefgai" : "rabcdefghai");
+    }
+}

@@ -190,6 +190,27 @@ Decimal check_withholding(Node total, const std::string& where, std::optional<st
 
 }  // namespace
 
+void LineSums::add(const LineSums& other) {
+    lines += other.lines;
+    amounts_readable = amounts_readable && other.amounts_readable;
+    line_extension += other.line_extension;
+    allowances += other.allowances;
+    charges += other.charges;
+    taxed_lines += other.taxed_lines;
+    for (const auto& [key, part] : other.tax_by_code_and_percent) {
+        Part& mine = tax_by_code_and_percent[key];
+        mine.amount += part.amount;
+        mine.count += part.count;
+    }
+    withheld_lines += other.withheld_lines;
+    withheld_lines_vat += other.withheld_lines_vat;
+    line_withholding += other.line_withholding;
+    gross_lines += other.gross_lines;
+    seen_sequence_minus_one = seen_sequence_minus_one || other.seen_sequence_minus_one;
+    seen_withholding_subtotal = seen_withholding_subtotal || other.seen_withholding_subtotal;
+    seen_line_net_of_withholding = seen_line_net_of_withholding || other.seen_line_net_of_withholding;
+}
+
 void check_line_arithmetic(const Facts& facts, Node line, std::size_t index, LineSums& sums, Sink& sink) {
     ++sums.lines;
     const bool credit = facts.kind == DocumentType::CreditNote;

@@ -34,6 +34,9 @@ struct LineSums {
     bool seen_sequence_minus_one = false;
     bool seen_withholding_subtotal = false;       // a 9015 (VAT withholding) subtotal inside a TaxTotal
     bool seen_line_net_of_withholding = false;
+
+    // Adds the sums of lines gathered apart.
+    void add(const LineSums& other);
 };
 
 void check_line_arithmetic(const Facts& facts, xml::Node line, std::size_t index, LineSums& sums, Sink& sink);

@@ -43,7 +43,10 @@ void Sink::add(Finding finding) {
         if (it == line_findings_.end()) it = line_findings_.emplace(finding.rule, 0).first;
         if (++it->second > line_findings_per_rule) {
             auto o = overflow_.find(finding.rule);
-            if (o == overflow_.end()) o = overflow_.emplace(finding.rule, Overflow{std::move(finding), 0}).first;
+            if (o == overflow_.end()) {
+                std::string key = finding.rule;  // before the finding is moved into its entry
+                o = overflow_.emplace(std::move(key), Overflow{std::move(finding), 0}).first;
+            }
             ++o->second.count;
             return;
         }
@@ -61,6 +64,20 @@ void Sink::gib(std::string_view rule, std::string path, std::optional<std::size_
     f.text = std::string(text);
     f.where = {std::move(path), line};
     add(std::move(f));
+}
+
+void Sink::append(Sink&& later) {
+    for (Finding& f : later.findings_) add(std::move(f));
+    // What `later` dropped came after everything it kept.
+    for (auto& [rule, o] : later.overflow_) {
+        line_findings_[rule] += o.count;
+        auto mine = overflow_.find(rule);
+        if (mine == overflow_.end()) overflow_.emplace(rule, std::move(o));
+        else mine->second.count += o.count;
+    }
+    later.findings_.clear();
+    later.overflow_.clear();
+    later.line_findings_.clear();
 }
 
 std::vector<Finding> Sink::take() {

@@ -52,6 +52,9 @@ public:
     void gib(std::string_view rule, std::string path, std::optional<std::size_t> line, std::string_view message,
              std::string_view text);
     std::vector<Finding> take();
+    // Adds what `later` collected, as if its findings had come here after this sink's own: the
+    // findings of lines checked apart, in line order.
+    void append(Sink&& later);
 
 private:
     struct Overflow {

@@ -1,7 +1,11 @@
 #include "checks/document_checker.hpp"
 
 #include <ctime>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "checks/arithmetic.hpp"
 #include "checks/code_lists.hpp"
@@ -54,13 +58,47 @@ struct DocumentChecker::State {
     bool is_line(xml::Node n) const {
         return !line_name.empty() && n.local_name() == line_name && n.namespace_uri() == xml::ns::cac;
     }
-    void check_line(xml::Node line, std::size_t index) {
+    void check_line(xml::Node line, std::size_t index) { check_line_into(line, index, general, sums, sink); }
+    void check_line_into(xml::Node line, std::size_t index, GeneralRules& rules, LineSums& into, Sink& to) const {
         const Facts& f = *facts;
         const std::string path = line_path(f, index, "");
-        general.check(f, line, path, index, sink);
-        check_gib(f, RuleScope::Line, line, path, index, sink);
-        if (trade) check_line_arithmetic(f, line, index, sums, sink);
+        rules.check(f, line, path, index, to);
+        check_gib(f, RuleScope::Line, line, path, index, to);
+        if (trade) check_line_arithmetic(f, line, index, into, to);
     }
+    // Lines held in a loaded tree: many are shared with a second thread, which checks the later
+    // half into sums and findings of its own, added after the first half's as if checked in turn.
+    // The tree is only read meanwhile.
+    void check_held_lines(const std::vector<xml::Node>& lines) {
+        const std::size_t half = lines.size() / 2;
+        GeneralRules later_rules;
+        LineSums later_sums;
+        Sink later_sink;
+        std::exception_ptr failure;
+        std::optional<std::thread> helper;
+        if (lines.size() >= lines_shared_from) {
+            try {
+                helper.emplace([&] {
+                    try {
+                        for (std::size_t i = half; i < lines.size(); ++i) check_line_into(lines[i], i, later_rules, later_sums, later_sink);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: every line is checked here.
+            }
+        }
+        const std::size_t mine = helper ? half : lines.size();
+        for (std::size_t i = 0; i < mine; ++i) check_line(lines[i], i);
+        if (!helper) return;
+        helper->join();
+        if (failure) std::rethrow_exception(failure);
+        sums.add(later_sums);
+        sink.append(std::move(later_sink));
+    }
+    // Below this many lines a second thread's start costs more than it saves.
+    static constexpr std::size_t lines_shared_from = 1000;
 };
 
 DocumentChecker::DocumentChecker(CheckOptions options, bool drop_lines) : state_(std::make_unique<State>()) {
@@ -93,9 +131,12 @@ CheckReport DocumentChecker::finish(const xml::Document& tree) {
     std::size_t index = 0;
     // An invoice's lines left in the tree are checked before the rest, as when they are checked
     // while read: the findings come in the same order either way.
-    if (s.trade && s.streamed == 0)
+    if (s.trade && s.streamed == 0) {
+        std::vector<xml::Node> lines;
         for (xml::Node c = root.first_child(); c; c = c.next_sibling())
-            if (c.is_element() && s.is_line(c)) s.check_line(c, index++);
+            if (c.is_element() && s.is_line(c)) lines.push_back(c);
+        s.check_held_lines(lines);
+    }
     for (xml::Node c = root.first_child(); c; c = c.next_sibling()) {
         if (!c.is_element()) continue;
         if (s.is_line(c)) {

@@ -53,7 +53,8 @@ private:
 
 // A small per-thread memo of steps' element names, keyed by the step's address and the
 // document's content. A name the document lacks is asked again once the document has more names
-// (lines are checked while the document is still being read).
+// (lines are checked while the document is still being read). Misses look through the document's
+// names without its name cache, so that threads checking one loaded tree share nothing.
 inline xml::ElementName Step::in(const xml::Document& doc) const {
     struct Memo {
         const char* step = nullptr;
@@ -67,7 +68,7 @@ inline xml::ElementName Step::in(const xml::Document& doc) const {
     Memo& m = memo[((key >> 2) * 0x9E3779B97F4A7C15ull >> 54) & (memo_size - 1)];
     if (m.step == text_.data() && m.content == doc.content_id() && (m.name || m.names_seen == doc.name_count()))
         return m.name;
-    m = {text_.data(), doc.content_id(), doc.name_count(), doc.element_name(namespace_uri(), local_name())};
+    m = {text_.data(), doc.content_id(), doc.name_count(), doc.find_element_name(namespace_uri(), local_name())};
     return m.name;
 }
 

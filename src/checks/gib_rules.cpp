@@ -1273,12 +1273,12 @@ private:
 
 void GeneralRules::look_up_names(const xml::Document& d) {
     names_seen_ = d.name_count();
-    identification_code_ = d.element_name(xml::ns::cbc, "IdentificationCode");
-    source_currency_ = d.element_name(xml::ns::cbc, "SourceCurrencyCode");
-    target_currency_ = d.element_name(xml::ns::cbc, "TargetCurrencyCode");
-    currency_ = d.element_name(xml::ns::cbc, "CurrencyCode");
-    channel_ = d.element_name(xml::ns::cbc, "ChannelCode");
-    issue_date_ = d.element_name(xml::ns::cbc, "IssueDate");
+    identification_code_ = d.find_element_name(xml::ns::cbc, "IdentificationCode");
+    source_currency_ = d.find_element_name(xml::ns::cbc, "SourceCurrencyCode");
+    target_currency_ = d.find_element_name(xml::ns::cbc, "TargetCurrencyCode");
+    currency_ = d.find_element_name(xml::ns::cbc, "CurrencyCode");
+    channel_ = d.find_element_name(xml::ns::cbc, "ChannelCode");
+    issue_date_ = d.find_element_name(xml::ns::cbc, "IssueDate");
 }
 
 std::string GeneralRules::where(const std::string& base) const {
@@ -1340,40 +1340,25 @@ void GeneralRules::visit(const Facts& facts, Node n, const std::string& base, st
     }
 }
 
-namespace {
-
-Node first_element(Node n) {
-    while (n && !n.is_element()) n = n.next_sibling();
-    return n;
-}
-
-}  // namespace
-
 void GeneralRules::check(const Facts& facts, Node subtree, const std::string& base, std::optional<std::size_t> line,
                          Sink& sink) {
     if (!subtree) return;
     const xml::Document& doc = *subtree.document();
     if (doc.name_count() != names_seen_) look_up_names(doc);
     ancestors_.clear();
-    visit(facts, subtree, base, line, sink);
-    Node at = first_element(subtree.first_child());
-    while (at) {
-        ancestors_.push_back(at);
-        visit(facts, at, base, line, sink);
-        if (const Node down = first_element(at.first_child())) {
-            at = down;
-            continue;
-        }
-        at = {};
-        while (!ancestors_.empty()) {
-            const Node done = ancestors_.back();
+    ends_.clear();
+    subtree.each_element_in_subtree([&](Node n) {
+        if (n == subtree) return visit(facts, n, base, line, sink);
+        // Elements come in document order: those that ended before this one began are left.
+        const xml::Span span = n.span();
+        while (!ends_.empty() && span.begin >= ends_.back()) {
+            ends_.pop_back();
             ancestors_.pop_back();
-            if (const Node next = first_element(done.next_sibling())) {
-                at = next;
-                break;
-            }
         }
-    }
+        ancestors_.push_back(n);
+        ends_.push_back(span.end);
+        visit(facts, n, base, line, sink);
+    });
 }
 
 void check_gib(const Facts& facts, RuleScope scope, xml::Node at, const std::string& path,

@@ -108,15 +108,14 @@ std::string read_into_reply(const std::string& file_path, CheckTarget target) {
     PreparedFile file = prepare_file(file_path, tree);
     if (file.text) return read_text_document(std::move(*file.text), target);
     // An invoice's lines are written out as each is read: the stylesheet and the header are all
-    // the rest of the tree is needed for. The checks see each line as it is read, beside the
+    // the rest of the tree is needed for. Checks keep the lines in the tree, up to a size, and
+    // check them once it is read (on two threads when there are many; left for later, the reply
+    // waits for none of them); a larger document's lines are checked as each is read, beside the
     // line writer.
     WrittenLines lines(file.length);
-    // Checks left for later keep the lines in the tree instead, up to a size: the reply then waits
-    // for none of them.
     KeepEveryChild keep;
     xml::RootChildHandler* beside = nullptr;
-    if (target.in_reply || (target.later && file.length > lines_kept_up_to)) beside = &held->checker;
-    else if (target.later) beside = &keep;
+    if (target.wanted()) beside = file.length > lines_kept_up_to ? static_cast<xml::RootChildHandler*>(&held->checker) : &keep;
     const Result<EBelgeDocument> model =
         read_ebelge_prepared(tree, file.length, [&lines](const InvoiceLine& line) { lines.add(line); }, beside);
     // Not well-formed: the failed parse took the text with it; read again for validate_xml's words.

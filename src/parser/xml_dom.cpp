@@ -415,17 +415,19 @@ std::uint32_t Document::element_info(std::string_view namespace_uri, std::string
             return no_node;
         }
     }
-    std::uint32_t info = no_node;
-    for (std::size_t id = 0; id < names_.size(); ++id) {
-        if (names_[id].local == local_name && namespaces_[names_[id].namespace_id] == namespace_uri) {
-            info = static_cast<std::uint32_t>(NodeKind::Element) | static_cast<std::uint32_t>(id << name_shift);
-            break;
-        }
-    }
+    const std::uint32_t info = find_element_name(namespace_uri, local_name).info_;
     slot = {namespace_uri.data(), local_name.data(), static_cast<std::uint32_t>(local_name.size()),
             static_cast<std::uint32_t>(namespace_uri.size()), info, {}};
     if (info == no_node) slot.absent.append(namespace_uri).append(local_name);  // absent names are remembered too
     return info;
+}
+
+ElementName Document::find_element_name(std::string_view namespace_uri, std::string_view local_name) const {
+    for (std::size_t id = 0; id < names_.size(); ++id) {
+        if (names_[id].local == local_name && namespaces_[names_[id].namespace_id] == namespace_uri)
+            return ElementName(static_cast<std::uint32_t>(NodeKind::Element) | static_cast<std::uint32_t>(id << name_shift));
+    }
+    return ElementName(no_node);
 }
 
 Node Node::first_child_element(std::string_view namespace_uri, std::string_view local_name) const {
@@ -503,12 +505,6 @@ std::optional<std::string_view> Node::leading_text() const {
     const auto& r = doc_->node(first);
     if ((r.info & kind_mask) != static_cast<std::uint32_t>(NodeKind::Text)) return std::nullopt;
     return doc_->stored_value(r);
-}
-
-Span Node::span() const {
-    if (!is_element()) return {};
-    const auto& r = doc_->node(id_);
-    return {r.begin, r.end};
 }
 
 std::string_view Node::value() const {

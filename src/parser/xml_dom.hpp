@@ -128,6 +128,11 @@ public:
     // For each of `count` names, the first child element with it (a null handle when none), in
     // one pass over the children: the same nodes as first_child_element for each name.
     void first_children(const ElementName* names, Node* found, std::size_t count) const;
+    // Calls `each(element)` for this element, then every element below it in document order: one
+    // pass over the records after it, which the tree keeps in document order (the elements below
+    // an element are those after it that begin before it ends).
+    template <class Each>
+    void each_element_in_subtree(Each&& each) const;
     const Document* document() const { return doc_; }
 
     // Elements only (empty otherwise).
@@ -198,6 +203,9 @@ public:
     ElementName element_name(std::string_view namespace_uri, std::string_view local_name) const {
         return ElementName(element_info(namespace_uri, local_name));
     }
+    // The same, looked up among the names alone, without the name cache: once loaded, a tree
+    // answers this from several threads at once.
+    ElementName find_element_name(std::string_view namespace_uri, std::string_view local_name) const;
 
 private:
     friend class Node;
@@ -288,6 +296,25 @@ inline Node Node::next_sibling_element(ElementName name) const {
 inline bool Node::has_name(ElementName name) const { return *this && name && doc_->node(id_).info == name.info_; }
 
 inline ElementName Node::element_name() const { return is_element() ? ElementName(doc_->node(id_).info) : ElementName(); }
+
+inline Span Node::span() const {
+    if (!is_element()) return {};
+    const auto& r = doc_->node(id_);
+    return {r.begin, r.end};
+}
+
+template <class Each>
+void Node::each_element_in_subtree(Each&& each) const {
+    if (!is_element()) return;
+    const std::uint32_t end = doc_->node(id_).end;
+    each(*this);
+    for (std::size_t id = std::size_t(id_) + 1; id < doc_->node_count_; ++id) {
+        const Document::NodeRecord& r = doc_->node(static_cast<NodeId>(id));
+        if ((r.info & Document::kind_mask) != static_cast<std::uint32_t>(NodeKind::Element)) continue;
+        if (r.begin >= end) return;
+        each(Node(doc_, static_cast<NodeId>(id)));
+    }
+}
 
 inline NodeKind Node::kind() const { return static_cast<NodeKind>(doc_->node(id_).info & Document::kind_mask); }
 

@@ -27,6 +27,10 @@ def main():
             z.write(d, "faturalar/" + os.path.basename(d))
     empty = os.path.join(work, "empty.xml")
     open(empty, "wb").close()
+    # Enough lines for the checks to share them with a second thread.
+    large = os.path.join(work, "lines-1200.xml")
+    gen = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "gen_invoice.py")
+    subprocess.run([sys.executable, gen, "1200", large], check=True, stdout=subprocess.DEVNULL)
 
     plan = []  # (request, check)
     commands = ["validate_xml", "parse_ebelge", "extract_xslt"]
@@ -35,6 +39,15 @@ def main():
         if kind == 4:
             req = {"cmd": "extract_from_zip", "args": {"filePath": archive}}
             check = lambda r: r["ok"] and len(r["value"]) == archived
+        elif i % 50 == 1:
+            req = {"cmd": "read_document", "args": {"filePath": large}}
+            check = lambda r: r["ok"] and r["value"]["checks"]["status"] in ("ok", "warnings", "errors")
+        elif i % 50 == 2:
+            req = {"cmd": "read_document", "args": {"filePath": large, "checks": "later"}}
+            check = lambda r: r["ok"] and r["value"]["checks"] is None and r["value"]["document"] is not None
+        elif i % 50 == 3:
+            req = {"cmd": "check_document", "args": {"filePath": large}}
+            check = lambda r: r["ok"] and r["value"]["status"] in ("ok", "warnings", "errors")
         elif i % 97 == 0:
             req = {"cmd": "parse_ebelge", "args": {"filePath": empty}}
             check = lambda r: (not r["ok"]) and r["value"] == "[EMPTY_FILE] File is empty"
