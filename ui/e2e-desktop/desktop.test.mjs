@@ -53,6 +53,38 @@ describe("start-up", () => {
   });
 });
 
+// The showcase draws every move of a slide change (the fade, the dots, the new slide's entrance)
+// at the paced rate the window asks for, not at the display's: each frame costs a repaint.
+describe("showcase frame rate", () => {
+  test("a slide change's animations ask for the paced rate once they run", async () => {
+    const { driver, stop } = await start();
+    await driver.wait(until.elementLocated(By.css(".showcase")), WAIT);
+    const seen = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const seen = new Map();
+      const sample = () => {
+        for (const animation of document.getAnimations()) {
+          const target = animation.effect && animation.effect.target;
+          if (!target || !target.closest(".showcase") || animation.playState !== "running") continue;
+          const name = (animation.animationName || animation.transitionProperty) + " on " + target.className;
+          seen.set(name, [...(seen.get(name) || []), String(animation.frameRate)]);
+        }
+      };
+      document.querySelector('.showcase__dot:nth-child(3)').click();
+      // Past the fade (300 ms) the new slide stands; its entrance and the dot's growth run.
+      for (const ms of [150, 450, 550, 700]) setTimeout(sample, ms);
+      setTimeout(() => done(Object.fromEntries(seen)), 800);`);
+    const names = Object.keys(seen);
+    assert.ok(names.some((n) => n.startsWith("opacity on showcase__stage")), `no fade seen: ${names}`);
+    assert.ok(names.some((n) => n.startsWith("showcase-dot-grow")), `no dot growth seen: ${names}`);
+    assert.ok(names.some((n) => n.startsWith("mock-chat")), `no entrance of the new slide seen: ${names}`);
+    for (const [name, rates] of Object.entries(seen)) {
+      for (const rate of rates) assert.ok(Number(rate) > 0 && Number(rate) <= 20, `${name} at ${rate} frames a second`);
+    }
+    await stop();
+  });
+});
+
 describe("failures at start", () => {
   test("without a display the program ends with a readable message", () => {
     const home = makeHome();
