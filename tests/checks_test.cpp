@@ -386,10 +386,10 @@ TEST(Checks, ALineFaultOnEveryLineIsSummedUpAfterTwenty) {
 }
 
 TEST(Checks, LinesSharedWithASecondThreadGiveTheSameRecordAsInTurn) {
-    // 1,200 lines, held in a tree, are checked on two threads, each half into its own sums and
-    // findings. A slip on lines 586-615 runs across the halves (20 kept, then the summary names line
-    // 606), a bad unit code on 25 lines of the later half alone, and the document's total is set
-    // against the sum of both halves.
+    // 1,200 lines, held in a tree, are checked on two threads in runs of 128, each run into its own
+    // sums and findings. A slip on lines 586-615 runs across runs (20 kept, then the summary names
+    // line 606), a bad unit code on 25 lines of a later run, and the document's total is set
+    // against the sum of every run.
     const std::size_t from = kInvoice.find("<cac:InvoiceLine>");
     const std::string line = kInvoice.substr(from, kInvoice.find("</cac:InvoiceLine>") + 18 - from);
     std::string lines;

@@ -1,5 +1,7 @@
 #include "checks/document_checker.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -66,39 +68,60 @@ struct DocumentChecker::State {
         check_gib(f, RuleScope::Line, line, path, index, to);
         if (trade) check_line_arithmetic(f, line, index, into, to);
     }
-    // Lines held in a loaded tree: many are shared with a second thread, which checks the later
-    // half into sums and findings of its own, added after the first half's as if checked in turn.
-    // The tree is only read meanwhile.
+    // Lines held in a loaded tree. From 1,000 on, this thread and a second one take runs of them
+    // in turn, whichever is free, each run checked into sums and findings of its own; these are
+    // then added in line order, as if every line had been checked in turn. (Each thread's share
+    // follows its pace: the lines read last are still in the cache, the first ones are not.) The
+    // tree is only read meanwhile.
     void check_held_lines(const std::vector<xml::Node>& lines) {
-        const std::size_t half = lines.size() / 2;
-        GeneralRules later_rules;
-        LineSums later_sums;
-        Sink later_sink;
-        std::exception_ptr failure;
-        std::optional<std::thread> helper;
-        if (lines.size() >= lines_shared_from) {
-            try {
-                helper.emplace([&] {
-                    try {
-                        for (std::size_t i = half; i < lines.size(); ++i) check_line_into(lines[i], i, later_rules, later_sums, later_sink);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                // No thread to be had: every line is checked here.
-            }
+        if (lines.size() < lines_shared_from) {
+            for (std::size_t i = 0; i < lines.size(); ++i) check_line(lines[i], i);
+            return;
         }
-        const std::size_t mine = helper ? half : lines.size();
-        for (std::size_t i = 0; i < mine; ++i) check_line(lines[i], i);
-        if (!helper) return;
-        helper->join();
+        struct Run {
+            LineSums sums;
+            Sink sink;
+        };
+        std::vector<Run> runs((lines.size() + lines_per_run - 1) / lines_per_run);
+        std::atomic<std::size_t> next_run{0};
+        const auto take_runs = [&](GeneralRules& rules) {
+            for (std::size_t r = next_run++; r < runs.size(); r = next_run++) {
+                const std::size_t end = std::min(lines.size(), (r + 1) * lines_per_run);
+                for (std::size_t i = r * lines_per_run; i < end; ++i) check_line_into(lines[i], i, rules, runs[r].sums, runs[r].sink);
+            }
+        };
+        GeneralRules helper_rules;
+        std::exception_ptr helper_failure;
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace([&] {
+                try {
+                    take_runs(helper_rules);
+                } catch (...) {
+                    helper_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one takes every run.
+        }
+        std::exception_ptr failure;
+        try {
+            take_runs(general);
+        } catch (...) {
+            failure = std::current_exception();
+            next_run = runs.size();  // the helper stops after its run
+        }
+        if (helper) helper->join();
         if (failure) std::rethrow_exception(failure);
-        sums.add(later_sums);
-        sink.append(std::move(later_sink));
+        if (helper_failure) std::rethrow_exception(helper_failure);
+        for (Run& run : runs) {
+            sums.add(run.sums);
+            sink.append(std::move(run.sink));
+        }
     }
     // Below this many lines a second thread's start costs more than it saves.
     static constexpr std::size_t lines_shared_from = 1000;
+    static constexpr std::size_t lines_per_run = 128;
 };
 
 DocumentChecker::DocumentChecker(CheckOptions options, bool drop_lines) : state_(std::make_unique<State>()) {
