@@ -1346,17 +1346,12 @@ void GeneralRules::check(const Facts& facts, Node subtree, const std::string& ba
     const xml::Document& doc = *subtree.document();
     if (doc.name_count() != names_seen_) look_up_names(doc);
     ancestors_.clear();
-    ends_.clear();
     subtree.each_element_in_subtree([&](Node n) {
         if (n == subtree) return visit(facts, n, base, line, sink);
         // Elements come in document order: those that ended before this one began are left.
-        const xml::Span span = n.span();
-        while (!ends_.empty() && span.begin >= ends_.back()) {
-            ends_.pop_back();
-            ancestors_.pop_back();
-        }
+        const std::uint64_t begin = n.span().begin;
+        while (!ancestors_.empty() && begin >= ancestors_.back().span().end) ancestors_.pop_back();
         ancestors_.push_back(n);
-        ends_.push_back(span.end);
         visit(facts, n, base, line, sink);
     });
 }

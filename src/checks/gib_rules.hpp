@@ -76,7 +76,6 @@ private:
     xml::ElementName identification_code_, source_currency_, target_currency_, currency_, channel_, issue_date_;
     std::string last_currency_, last_unit_;
     std::vector<xml::Node> ancestors_;  // from below the subtree down to the element visited
-    std::vector<std::uint64_t> ends_;   // where each of them ends in the text
 };
 
 // The table's rules of one scope for this document.

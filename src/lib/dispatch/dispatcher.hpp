@@ -46,6 +46,8 @@ private:
 // read_document's answers for several paths in one reply, in order, bounded), check_document,
 // open_envelope.
 OperationRegistry document_operations();
+// Whether read_document's arguments ask {"checks": "later"}.
+bool leaves_checks_for_later(const rapidjson::Value& args);
 
 // document_list_rows {filePaths} and export_document_list {filePaths, format, outputPath}
 // (docs/document-list.md), added to `registry`.

@@ -82,6 +82,17 @@ commands::ChecksLater& checks_later() {
     return later;
 }
 
+}  // namespace
+
+bool leaves_checks_for_later(const rapidjson::Value& args) {
+    if (!args.IsObject()) return false;
+    const auto when = args.FindMember("checks");
+    return when != args.MemberEnd() && when->value.IsString() &&
+           std::string_view(when->value.GetString(), when->value.GetStringLength()) == "later";
+}
+
+namespace {
+
 // read_document {filePath, checks?: "later"}: "later" answers with "checks": null and leaves them
 // to check_document, so the document shows without waiting for them.
 JsonReply read_document_operation(const Arguments& args) {
@@ -90,7 +101,7 @@ JsonReply read_document_operation(const Arguments& args) {
     const rapidjson::Value& object = args.object();
     const auto when = object.FindMember("checks");
     if (when == object.MemberEnd()) return read_document(path.value());
-    if (!when->value.IsString() || std::string_view(when->value.GetString(), when->value.GetStringLength()) != "later")
+    if (!leaves_checks_for_later(object))
         return JsonReply::failure(args.refusal("checks", "invalid value: " + describe_json_type(when->value) + ", expected \"later\""));
     return JsonReply::success(commands::read_document(path.value(), checks_later()));
 }

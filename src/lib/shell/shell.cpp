@@ -33,10 +33,7 @@ bool Shell::handoff_received(const std::string& message) {
 // The read of a document the window shows at once ({checks: "later"}; a batch's later documents
 // come in groups through read_documents): the user waits for it.
 bool Shell::is_shown_document_read(const BridgeCall& call) {
-    if (call.name != "read_document" || !call.args->IsObject()) return false;
-    const auto checks = call.args->FindMember("checks");
-    return checks != call.args->MemberEnd() && checks->value.IsString() &&
-           std::string_view(checks->value.GetString(), checks->value.GetStringLength()) == "later";
+    return call.name == "read_document" && dispatch::leaves_checks_for_later(*call.args);
 }
 
 bool Shell::is_document_command(std::string_view name) const {
