@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import { useActiveEntry, useAppState } from "../../shared/store/AppProvider";
 import type { FileEntry } from "../../shared/store/types";
 import { documentKind } from "../../shared/format";
-import { PULSE_FRAME_RATE } from "../../shared/theme/motion";
+import { LiveDot } from "../../shared/theme/LiveDot";
 import "./chrome.css";
 
 const STATUS_WORD = { loading: "Yükleniyor…", error: "Hata", parsed: "Hazır" } as const;
@@ -22,7 +22,7 @@ export function StatusStrip({ slot }: { slot?: ReactNode }) {
   return (
     <footer className="status-strip no-select">
       <div className="status-row">
-        <span className="live-dot" data-paced={PULSE_FRAME_RATE} />
+        <LiveDot />
         <span className="status-word">{statusWord(entry)}</span>
         {entry?.fileName && (
           <>

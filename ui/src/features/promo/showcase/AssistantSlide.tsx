@@ -1,8 +1,8 @@
 // The "ai" mock-up: a question types itself, the assistant "types", and a ranked answer
 // fades in row by row while the chat scrolls up; then everything fades out.
-import type { CSSProperties } from "react";
+import { type CSSProperties, useMemo } from "react";
 import { Bot } from "lucide-react";
-import { clamp01, stepMarks, useCycleProgress } from "./useCycleProgress";
+import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
 
 const QUESTION = "Geçen ay en kârlı 5 müşterim kimdi?";
 const TYPE_STEPS = 28;
@@ -17,8 +17,21 @@ const ANSWER_ROWS = [
   ["Marmara Kırtasiye", "₺51.300", "%7"],
 ];
 
-// The question moves on at each typing step; the rest of the chat is drawn by CSS.
-const MARKS = stepMarks(TYPE_FROM, TYPE_UNTIL, TYPE_STEPS);
+/** The caret is on and off for this long each, while the question types. */
+const CARET_BLINK_MS = 400;
+
+// The question moves on at each typing step and at each blink of its caret; the rest of the chat
+// is drawn by CSS. A CSS blink would tick at every frame between its two changes.
+function marksFor(durationMs: number): number[] {
+  const blink = CARET_BLINK_MS / durationMs;
+  const blinks = Array.from({ length: Math.floor(TYPE_UNTIL / blink) }, (_, i) => (i + 1) * blink);
+  return sortedMarks(stepMarks(TYPE_FROM, TYPE_UNTIL, TYPE_STEPS), blinks);
+}
+
+/** Whether the caret shows at a point of the cycle: on first, then off, each for CARET_BLINK_MS. */
+export function caretOn(progress: number, durationMs: number): boolean {
+  return Math.floor((progress * durationMs) / CARET_BLINK_MS + 1e-9) % 2 === 0;
+}
 
 /** How much of the question stands typed at a point of the cycle. */
 export function typedLength(progress: number, length: number): number {
@@ -28,12 +41,14 @@ export function typedLength(progress: number, length: number): number {
 
 /** The question as typed so far: the only part of the chat drawn again at each typing step. */
 function TypedQuestion({ durationMs, still }: { durationMs: number; still: boolean }) {
-  const progress = useCycleProgress(durationMs, still, 0.6, MARKS);
+  const marks = useMemo(() => marksFor(durationMs), [durationMs]);
+  const progress = useCycleProgress(durationMs, still, 0.6, marks);
   const typed = QUESTION.slice(0, typedLength(progress, QUESTION.length));
+  const caret = caretOn(progress, durationMs) ? "mock-chat__caret" : "mock-chat__caret is-off";
   return (
     <div className="mock-chat__question">
       {typed}
-      {typed.length < QUESTION.length ? <span className="mock-chat__caret" aria-hidden="true" /> : null}
+      {typed.length < QUESTION.length ? <span className={caret} aria-hidden="true" /> : null}
     </div>
   );
 }

@@ -4,7 +4,8 @@ import { DRAIN_AT, TurkeyMap } from "./TurkeyMap";
 import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
 import { PROVINCES } from "./provinces";
 import { MAKER_SITE_LABEL } from "../site";
-import { PULSE_FRAME_RATE } from "../../../shared/theme/motion";
+import { useRef } from "react";
+import { type PulseShape, usePulse } from "../../../shared/theme/pulse";
 
 const COUNT_STEPS = 12;
 const COUNT_FROM = 0.04;
@@ -41,6 +42,28 @@ function countedValue(target: number, progress: number): number {
   if (progress >= FALL_BACK_AT) return 0;
   const step = Math.floor(clamp01((progress - COUNT_FROM) / (COUNT_UNTIL - COUNT_FROM)) * COUNT_STEPS);
   return Math.round((target * step) / COUNT_STEPS);
+}
+
+// The live badge's ring swells from the dot and fades, then rests as long again, in step with
+// the status strip's live dot.
+const LIVE_BADGE_PULSE: PulseShape = {
+  from: { scale: 0.385, opacity: 1 },
+  to: { scale: 1, opacity: 0 },
+  activeMs: 900,
+  periodMs: 1800,
+};
+
+function LiveBadge() {
+  const ring = useRef<HTMLSpanElement>(null);
+  usePulse(ring, LIVE_BADGE_PULSE);
+  return (
+    <span className="mock-live">
+      <span className="mock-live__dot">
+        <span ref={ring} className="mock-live__ring" />
+      </span>
+      Canlı
+    </span>
+  );
 }
 
 function RankedTable({ title, rows }: { title: string; rows: string[][] }) {
@@ -86,10 +109,7 @@ export function DashboardSlide({ durationMs, still }: { durationMs: number; stil
         <div className="mock-dash__map-card">
           <div className="mock-dash__map-head">
             <span>İllere göre satış</span>
-            <span className="mock-live">
-              <span className="mock-live__dot" data-paced={PULSE_FRAME_RATE} />
-              Canlı
-            </span>
+            <LiveBadge />
           </div>
           <TurkeyMap progress={progress} />
         </div>
