@@ -108,7 +108,7 @@ describe("loop pacing", () => {
     delete withAnimations.getAnimations;
   });
 
-  it("gives what moves inside an element with a rate of its own that rate, the nearest element's, never above the loops' rate", () => {
+  it("gives what moves inside an element with a rate of its own that rate, the nearest element's, never above the loops' rate; an element's rate for itself holds for its own animations alone", () => {
     const element = (paced: string, parent?: HTMLElement) => {
       const node = document.createElement("span");
       node.dataset.paced = paced;
@@ -117,12 +117,16 @@ describe("loop pacing", () => {
     };
     const on = (target: Element, iterations: number) => ({ ...animation(iterations), effect: { target, getComputedTiming: () => ({ iterations }) } });
     const showcase = element("");
+    const selfPaced = element("", showcase);
+    selfPaced.dataset.pacedSelf = "10";
     const cases: Array<[string, Record<string, unknown>, number]> = [
       ["a pulse with its own rate, inside a paced element", on(element("10", showcase), Infinity), 10],
       ["a transition under a map with its own rate", on(element("", element("8", showcase)), 1), 8],
       ["an endless loop with its own rate, alone", on(element("10"), Infinity), 10],
       ["a rate above the loops' rate", on(element("60"), Infinity), 24],
       ["a one-shot animation in a paced element with no rate", on(showcase, 1), 24],
+      ["a fade of an element with a rate for itself", on(selfPaced, 1), 10],
+      ["a move inside that element", on(element("", selfPaced), 1), 24],
     ];
     const withAnimations = document as unknown as { getAnimations?: () => unknown[] };
     withAnimations.getAnimations = () => cases.map(([, found]) => found);

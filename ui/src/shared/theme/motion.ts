@@ -148,10 +148,20 @@ export const LOOP_FRAME_RATE = 20;
  */
 export const PULSE_FRAME_RATE = 10;
 
+/**
+ * The rate of the long fades of large blocks (a mock-up fading in or out over most of a second,
+ * the notifications' glow): each of their frames repaints the whole block, and an opacity step
+ * at this rate reads as a fade. An element asks it for its own animations alone with
+ * data-paced-self, leaving what moves inside it at its rate.
+ */
+export const FADE_FRAME_RATE = 10;
+
 /** The rate `animation` should ask for, or undefined to leave it at the display's. */
 function pacedRate(animation: Animation, fps: number): number | undefined {
   const target = (animation.effect as KeyframeEffect | null)?.target;
   if (typeof target?.closest === "function") {
+    const self = Number((target as HTMLElement).dataset?.pacedSelf);
+    if (self > 0) return Math.min(self, fps);
     const rated = target.closest<HTMLElement | SVGElement>('[data-paced]:not([data-paced=""])');
     const own = Number(rated?.dataset.paced);
     if (own > 0) return Math.min(own, fps);

@@ -2,6 +2,7 @@
 // fades in row by row while the chat scrolls up; then everything fades out.
 import { type CSSProperties, useMemo } from "react";
 import { Bot } from "lucide-react";
+import { FADE_FRAME_RATE } from "../../../shared/theme/motion";
 import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
 
 const QUESTION = "Geçen ay en kârlı 5 müşterim kimdi?";
@@ -56,7 +57,7 @@ function TypedQuestion({ durationMs, still }: { durationMs: number; still: boole
 export function AssistantSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
   const timing = { "--cycle": `${durationMs}ms` } as CSSProperties;
   return (
-    <div className="mock-chat" style={timing}>
+    <div className="mock-chat" style={timing} data-paced-self={FADE_FRAME_RATE}>
       <div className="mock-chat__head">
         <span className="mock-chat__avatar">
           <Bot size={15} strokeWidth={2} aria-hidden="true" />

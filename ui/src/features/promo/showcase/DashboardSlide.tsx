@@ -5,6 +5,7 @@ import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCyclePro
 import { PROVINCES } from "./provinces";
 import { MAKER_SITE_LABEL } from "../site";
 import { useRef } from "react";
+import { FADE_FRAME_RATE } from "../../../shared/theme/motion";
 import { type PulseShape, usePulse } from "../../../shared/theme/pulse";
 
 const COUNT_STEPS = 12;
@@ -84,7 +85,7 @@ function RankedTable({ title, rows }: { title: string; rows: string[][] }) {
 export function DashboardSlide({ durationMs, still }: { durationMs: number; still: boolean }) {
   const progress = useCycleProgress(durationMs, still, 0.6, MARKS);
   return (
-    <div className="mock-dash">
+    <div className="mock-dash" data-paced-self={FADE_FRAME_RATE}>
       <div className="mock-dash__bar">
         <span className="mock-dash__lights" aria-hidden="true">
           <i />

@@ -2,6 +2,7 @@
 // their amounts glow, and the stream fades out before the cycle ends.
 import type { CSSProperties } from "react";
 import { AlarmClock, Banknote, PackageCheck, ShoppingCart, type LucideIcon } from "lucide-react";
+import { FADE_FRAME_RATE } from "../../../shared/theme/motion";
 
 const NOTIFICATIONS: Array<{ icon: LucideIcon; tone: string; title: string; detail: string; amount: string; time: string }> = [
   { icon: Banknote, tone: "green", title: "Tahsilat alındı", detail: "Boğaziçi Market Ltd.", amount: "₺48.250,00", time: "şimdi" },
@@ -13,7 +14,7 @@ const NOTIFICATIONS: Array<{ icon: LucideIcon; tone: string; title: string; deta
 export function NotificationsSlide({ durationMs }: { durationMs: number }) {
   const timing = { "--cycle": `${durationMs}ms` } as CSSProperties;
   return (
-    <div className="mock-notes" style={timing}>
+    <div className="mock-notes" style={timing} data-paced-self={FADE_FRAME_RATE}>
       {NOTIFICATIONS.map(({ icon: Icon, tone, title, detail, amount, time }, i) => (
         <div key={title} className={`mock-note mock-note--${i}`} data-tone={tone}>
           <span className="mock-note__icon">
@@ -24,7 +25,7 @@ export function NotificationsSlide({ durationMs }: { durationMs: number }) {
             <span className="mock-note__detail">{detail}</span>
           </span>
           <span className="mock-note__side">
-            <span className="mock-note__amount" data-amount={amount}>
+            <span className="mock-note__amount" data-amount={amount} data-paced-self={FADE_FRAME_RATE}>
               {amount}
             </span>
             <span className="mock-note__time">{time}</span>
