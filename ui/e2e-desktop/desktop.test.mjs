@@ -54,7 +54,7 @@ describe("start-up", () => {
 });
 
 // The showcase draws every move of a slide change (the fade, the dots, the new slide's entrance)
-// at the paced rate the window asks for, not at the display's: each frame costs a repaint.
+// at the showcase's paced rate (15 frames a second, long fades 10), not at the display's: each frame costs a repaint.
 describe("showcase frame rate", () => {
   test("a slide change's animations ask for the paced rate once they run", async () => {
     const { driver, stop } = await start();
@@ -79,7 +79,7 @@ describe("showcase frame rate", () => {
     assert.ok(names.some((n) => n.startsWith("showcase-dot-grow")), `no dot growth seen: ${names}`);
     assert.ok(names.some((n) => n.startsWith("mock-chat")), `no entrance of the new slide seen: ${names}`);
     for (const [name, rates] of Object.entries(seen)) {
-      for (const rate of rates) assert.ok(Number(rate) > 0 && Number(rate) <= 20, `${name} at ${rate} frames a second`);
+      for (const rate of rates) assert.ok(Number(rate) > 0 && Number(rate) <= 15, `${name} at ${rate} frames a second`);
     }
     await stop();
   });

@@ -9,7 +9,7 @@ import { SHOWCASE_SLIDES, SLIDE_FADE_MS, type ShowcaseSlide } from "./showcase/s
 import { MAKER_CONTACT_URL, MAKER_SITE_URL, PRODUCT_NAME } from "./site";
 import { useOpenExternal } from "./useOpenExternal";
 import { useReducedMotion } from "./useReducedMotion";
-import { useMotionRunning } from "../../shared/theme/motion";
+import { SHOWCASE_FRAME_RATE, useMotionRunning } from "../../shared/theme/motion";
 import "./showcase/showcase.css";
 
 function SlideView({ slide, still }: { slide: ShowcaseSlide; still: boolean }) {
@@ -75,7 +75,7 @@ export function ShowcaseCarousel() {
   const slide = SHOWCASE_SLIDES[shown];
 
   return (
-    <section className="showcase" data-paced="" aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
+    <section className="showcase" data-paced={SHOWCASE_FRAME_RATE} aria-roledescription="carousel" aria-label={`${PRODUCT_NAME} tanıtımı`}>
       <span className="showcase__glow showcase__glow--a" aria-hidden="true" />
       <span className="showcase__glow showcase__glow--b" aria-hidden="true" />
       <div className={fading ? "showcase__stage is-fading" : "showcase__stage"} data-slide={slide.id}>

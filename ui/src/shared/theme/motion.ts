@@ -149,6 +149,14 @@ export const LOOP_FRAME_RATE = 20;
 export const PULSE_FRAME_RATE = 10;
 
 /**
+ * The rate of everything that moves in the empty window's showcase: its slide changes, the
+ * mock-ups' entrances and moves. The showcase runs for as long as the window stays empty, and
+ * without a GPU each of its frames repaints a part of a 760 px stage; a move of a few dozen
+ * pixels over half a second still reads as a move at this rate.
+ */
+export const SHOWCASE_FRAME_RATE = 15;
+
+/**
  * The rate of the long fades of large blocks (a mock-up fading in or out over most of a second,
  * the notifications' glow): each of their frames repaints the whole block, and an opacity step
  * at this rate reads as a fade. An element asks it for its own animations alone with
