@@ -1,10 +1,10 @@
 // The "dashboard" mock-up: a browser window with three key figures counting up, the province
 // map filling in under a live badge, and two small ranked tables.
+import { useRef } from "react";
 import { DRAIN_AT, TurkeyMap } from "./TurkeyMap";
 import { clamp01, sortedMarks, stepMarks, useCycleProgress } from "./useCycleProgress";
 import { PROVINCES } from "./provinces";
 import { MAKER_SITE_LABEL } from "../site";
-import { useRef } from "react";
 import { FADE_FRAME_RATE } from "../../../shared/theme/motion";
 import { type PulseShape, usePulse } from "../../../shared/theme/pulse";
 
